@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/Versions.h"
+#include "core/forms/StarPasswordStyle.h"
 #include "exchange/MailSending.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackJournal.h"
@@ -27,7 +28,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace exchange;
 
@@ -55,6 +60,10 @@ QWidget *pathRow(QWidget *owner, QLineEdit *path, const QString &button)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *choose = new QPushButton(button, row);
+    // Wide enough for the proposed path, within half the screen.
+    const int frame = path->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, path);
+    const int wanted = path->fontMetrics().horizontalAdvance(path->text()) + 2 * (frame + 2) + 2;
+    path->setMinimumWidth(std::min(wanted, path->screen()->availableGeometry().width() / 2));
     layout->addWidget(path, 1);
     layout->addWidget(choose);
     QObject::connect(choose, &QPushButton::clicked, owner, [owner, path] {
@@ -91,7 +100,7 @@ TFrmNstrMail::TFrmNstrMail(QWidget *parent)
       ChkAllowPlain(check(this, "ChkAllowPlain", QStringLiteral("Разрешить соединение без шифрования (TLS)"), false))
 {
     setWindowTitle(QStringLiteral("Настройка электронной почты"));
-    EMailPass->setEchoMode(QLineEdit::Password);
+    StarPasswordStyle::Apply(EMailPass);
     const MailAccount account = ReadMailAccount();
     ESMTP->setText(account.smtpHost);
     ESMTPPort->setText(QString::number(account.smtpPort));

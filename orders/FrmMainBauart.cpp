@@ -1108,14 +1108,30 @@ void TFrmMainBauart::showZagTotals()
     ESyma->setText(row ? QLocale().toString(AccMoneyRound(zag.field(QStringLiteral("SYMA")).toDouble()), 'f', 2) : QString());
 }
 
+namespace {
+// The product table's cost price columns.
+constexpr std::array<const char *, 2> kCostColumns{"ColZenaSeb", "ColSymaSeb"};
+} // namespace
+
 void TFrmMainBauart::applyCostRight()
 {
     // Cost prices only for users who may see them.
-    for (const char *name : {"ColZenaSeb", "ColSymaSeb"}) {
+    for (const char *name : kCostColumns) {
         const int cost = GrdCnt->columnByName(QLatin1String(name));
         if (cost >= 0 && m_data)
             GrdCnt->setColumnHidden(cost, !m_data->Rights[Right::ViewPurchasePrices]);
     }
+}
+
+bool TFrmMainBauart::columnOffered(const GridView *grid, int column) const
+{
+    const QString name = grid->columnName(column);
+    // The keys are not offered, nor the cost prices to a user who may not see them.
+    if (name == QLatin1String("ColIdDoc") || name == QLatin1String("ColCloudIdDoc"))
+        return false;
+    const bool cost = grid == GrdCnt && std::any_of(kCostColumns.begin(), kCostColumns.end(),
+                                                     [&name](const char *c) { return name == QLatin1String(c); });
+    return !cost || (m_data && m_data->Rights[Right::ViewPurchasePrices]);
 }
 
 void TFrmMainBauart::AChangeUserExecute()
@@ -1194,6 +1210,11 @@ void TFrmMainBauart::AInitSprExecute()
 void TFrmMainBauart::FormShow()
 {
     TMyForm::FormShow();
+    // The kept layout shows the columns another user saw; the rights decide.
+    if (m_data) {
+        applyCostRight();
+        ApplyAccSideRights(*this);
+    }
     if (RegReadSubkeyInt(QStringLiteral("Consts"), QStringLiteral("CLOUD_HIDE"), 0) == 1)
         BtnCloud->setChecked(false);
     if (Cloud.LoadLogin)

@@ -363,6 +363,8 @@ private:
     // Builds the product cards, the popups and the view actions (MainWindowView.cpp).
     void buildViews(QWidget *pageIzd);
     void chooseColumns(GridView *grid, bool withGrouping);
+    // Whether the column choice offers the grid's column.
+    bool columnOffered(const GridView *grid, int column) const;
     void applyInterface();
     void showZagTotals();
     void showJournalOrder();

@@ -303,7 +303,7 @@ void TFrmMainBauart::AStyleRefreshExecute()
     for (GridView *grid : grids) {
         QPalette palette = grid->palette();
         if (even >= 0)
-            palette.setColor(QPalette::Base, WinColorToQColor(even));
+            grid->setRowColor(WinColorToQColor(even));
         if (odd >= 0)
             palette.setColor(QPalette::AlternateBase, WinColorToQColor(odd));
         if (selected >= 0)
@@ -364,8 +364,7 @@ void TFrmMainBauart::chooseColumns(GridView *grid, bool withGrouping)
     nstr.PCMain->setTabVisible(0, withGrouping);
     const QList<int> grouping = grid->grouping();
     for (int c = 0; c < grid->columnCount(); ++c) {
-        // The key column is not offered.
-        if (grid->columnName(c) == QLatin1String("ColIdDoc") || grid->columnName(c) == QLatin1String("ColCloudIdDoc"))
+        if (!columnOffered(grid, c))
             continue;
         auto *item = new QListWidgetItem(grid->columnCaption(c), nstr.CLB);
         item->setData(Qt::UserRole, c);

@@ -568,7 +568,15 @@ void TFrmSprMat::AModExecute()
         const TMatBulkEdit edit = dialog.Edit();
         if (edit.lines.isEmpty())
             return;
-        ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
+        try {
+            ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
+        } catch (const TBookConflict &) {
+            ShowMessage(msg(MsgId::MainRowNotFound));
+            return;
+        } catch (const std::exception &e) {
+            ReportError(e);
+            return;
+        }
         markDirty();
         ReopenList();
         return;
@@ -789,8 +797,8 @@ void TFrmSprMat::APredItemExecute()
 {
     if (Book->IsEmpty())
         return;
-    SetMatsColumn(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, QStringLiteral("id_pred"),
-                  m_idPred);
+    if (!SetMatsPred(Data.IBTransaction1, {Book->List.field(QStringLiteral("ID_MAT")).toInt()}, m_idPred))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     ReopenList();
 }
 
@@ -803,7 +811,8 @@ void TFrmSprMat::APredListExecute()
     QList<int> ids;
     for (int row = 0; row < list.rowCount(); ++row)
         ids.append(list.value(row, QStringLiteral("ID_MAT")).toInt());
-    SetMatsColumn(Data.IBTransaction1, ids, QStringLiteral("id_pred"), m_idPred);
+    if (!SetMatsPred(Data.IBTransaction1, ids, m_idPred))
+        ShowMessage(msg(MsgId::MainRowNotFound));
     ReopenList();
 }
 

@@ -16,8 +16,8 @@ class TRefBook;
 // The material list of the materials book with its rules, without a window.
 // A new material goes into the group that `Group` names, with the defaults of
 // a new material, and gets a zero price row for every price group of its
-// colour group; it is not stored when another workstation deleted its group
-// meanwhile. A changed material that moved to another colour group gets
+// colour group; it is not stored when another workstation deleted its group,
+// its colour group or its supplier meanwhile. A changed material that moved to another colour group gets
 // the zero rows of the new one in place of its prices. A copy takes the
 // source's grouping marks, and its prices while it keeps the source's colour
 // group. Prices are changed one by one; a material that orders, fittings or

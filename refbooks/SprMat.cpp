@@ -367,6 +367,17 @@ void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &co
     unit.Commit();
 }
 
+bool SetMatsPred(fb::Transaction &tr, const QList<int> &ids, int idPred)
+{
+    TUnitOfWork unit(tr);
+    if (idPred > 0 && !heldUnderLock(tr, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"),
+                                     QStringLiteral("id_pred"), idPred))
+        return false;
+    SetMatsColumn(tr, ids, QStringLiteral("id_pred"), idPred);
+    unit.Commit();
+    return true;
+}
+
 void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulkEdit &edit)
 {
     if (edit.lines.isEmpty() || ids.isEmpty())
@@ -374,6 +385,15 @@ void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulk
     const bool colorGroup = edit.params.contains(QStringLiteral("id_group_color"));
     const int newGroup = edit.params.value(QStringLiteral("id_group_color")).toInt();
     TUnitOfWork unit(tr);
+    // A colour group or supplier given is there, and stays until the
+    // materials are written.
+    const int newPred = edit.params.value(QStringLiteral("id_pred")).toInt();
+    if ((colorGroup && newGroup > 0 &&
+         !heldUnderLock(tr, QStringLiteral("select id_group from spr_color_group1 where id_group = :id_group with lock"),
+                        QStringLiteral("id_group"), newGroup)) ||
+        (newPred > 0 && !heldUnderLock(tr, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"),
+                                       QStringLiteral("id_pred"), newPred)))
+        throw TBookConflict(true);
     QList<int> regroup;
     const QList<QList<int>> chunks = MatIdChunks(ids);
     if (colorGroup) {

@@ -106,6 +106,10 @@ void SetMarkupAll(fb::Transaction &tr, double prcUnit);
 QList<QList<int>> MatIdChunks(const QList<int> &ids);
 // "<column> = <value>" for every material of the list.
 void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &column, const QVariant &value);
+// The supplier (0: none) of every material; false, and nothing written, when
+// another workstation deleted the supplier meanwhile (held under lock until
+// the materials are written).
+[[nodiscard]] bool SetMatsPred(fb::Transaction &tr, const QList<int> &ids, int idPred);
 
 // The bulk edit's assignments: lines in their fixed order, parameters by name.
 struct TMatBulkEdit
@@ -114,7 +118,9 @@ struct TMatBulkEdit
     QVariantMap params;
 };
 // Writes the assignments to every material; materials whose colour group the
-// edit changed get fresh zero prices. Nothing without lines.
+// edit changed get fresh zero prices. Nothing without lines. A colour group
+// or supplier that another workstation deleted meanwhile throws
+// TBookConflict (gone), and nothing is written.
 void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulkEdit &edit);
 
 // The compared columns of the bulk edit, and the values on which all the

@@ -8,6 +8,7 @@
 #include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+#include "core/forms/StarPasswordStyle.h"
 #include "core/MsgBox.h"
 #include "core/ServerRestore.h"
 #include "core/Versions.h"
@@ -63,7 +64,7 @@ TFrmAdminDBBackup::TFrmAdminDBBackup(TFrmData &data, QWidget *parent) : TMyForm(
     label3->setObjectName(QStringLiteral("Label3"));
     EPass = new QLineEdit(this);
     EPass->setObjectName(QStringLiteral("EPass"));
-    EPass->setEchoMode(QLineEdit::Password);
+    StarPasswordStyle::Apply(EPass);
     LInfo = new QLabel(this);
     LInfo->setObjectName(QStringLiteral("LInfo"));
     cxProgressBar1 = new QProgressBar(this);

@@ -6,9 +6,11 @@
 #include "core/MsgBox.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Savepoint.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -279,8 +281,24 @@ bool TRefBook::Delete()
         return true;
     };
     auto confirmed = [] { return AskQuestion(msg(MsgId::AskDelete)) == MsgAnswer::Yes; };
-    if (UsageTestFirst ? !unused() || !confirmed() : !confirmed() || !unused())
+    // The usage test may lock rows to keep what it counted on until the
+    // delete is stored; a refusal or "Нет" lets them go at once.
+    std::optional<fb::Savepoint> check;
+    try {
+        check.emplace(Data.IBTransaction1);
+    } catch (const std::exception &e) {
+        ReportError(e);
         return false;
+    }
+    if (UsageTestFirst ? !unused() || !confirmed() : !confirmed() || !unused()) {
+        try {
+            check->rollback();
+        } catch (const std::exception &e) {
+            ReportError(e);
+        }
+        return false;
+    }
+    check->release();
     if (rows.size() == 1)
         return run([&] {
             List.setCurrentRow(rows.first());

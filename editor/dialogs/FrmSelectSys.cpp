@@ -411,6 +411,10 @@ void TFrmSelectSys::TVSysChange()
         cmbMont->setCurrentIndex(0);
     }
     GrdParams->setParams(SysParamRows(m_tr, m_id_sys, m_izd));
+    // The names read whole: their column widens past its design width to the
+    // longest of them.
+    GrdParams->resizeColumnToContents(0);
+    GrdParams->setColumnWidth(0, std::max(121, GrdParams->columnWidth(0)));
 }
 
 void TFrmSelectSys::ARefresh()

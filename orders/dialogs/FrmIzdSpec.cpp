@@ -219,8 +219,7 @@ TFrmIzdSpec::TFrmIzdSpec(TFrmData &data, int idDoc, int idStr, const TProgramWin
     const bool edit = data.Rights[Right::EditProductSpec];
     for (QAction *a : {AAdd, ADel, AMod, ASave})
         a->setEnabled(edit);
-    cxGrid1DBTableView1_2->setColumnHidden(cxGrid1DBTableView1_2->columnByName(QStringLiteral("ColZenaSeb")),
-                                           !data.Rights[Right::ViewPurchasePrices]);
+    applyCostRight();
 
     if (windows.ChooseMat)
         ChooseMaterials = [this](const std::function<void(int)> &chosen) {
@@ -351,22 +350,42 @@ void TFrmIzdSpec::ASaveExecute()
     done(QDialog::Accepted);
 }
 
+void TFrmIzdSpec::applyCostRight()
+{
+    GridView *grid = cxGrid1DBTableView1_2;
+    grid->setColumnHidden(grid->columnByName(QStringLiteral("ColZenaSeb")), !m_data.Rights[Right::ViewPurchasePrices]);
+}
+
+void TFrmIzdSpec::FormShow()
+{
+    TMyForm::FormShow();
+    // The kept layout shows the columns another user saw; the right decides.
+    applyCostRight();
+}
+
 void TFrmIzdSpec::ANstrExecute()
 {
     GridView *grid = cxGrid1DBTableView1_2;
     TFrmNstrGrid nstr(this);
     nstr.PCMain->setTabVisible(0, true);
     const QList<int> grouping = grid->grouping();
+    // The cost price is not offered to a user who may not see it.
+    const int cost = m_data.Rights[Right::ViewPurchasePrices] ? -1 : grid->columnByName(QStringLiteral("ColZenaSeb"));
     for (int c = 0; c < grid->columnCount(); ++c) {
+        if (c == cost)
+            continue;
         auto *item = new QListWidgetItem(grid->columnCaption(c), nstr.CLB);
+        item->setData(Qt::UserRole, c);
         item->setCheckState(grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
         auto *group = new QListWidgetItem(grid->columnCaption(c), nstr.CLBGroup);
         group->setCheckState(grouping.contains(c) ? Qt::Checked : Qt::Unchecked);
     }
     if (nstr.exec() != QDialog::Accepted)
         return;
-    for (int c = 0; c < grid->columnCount() && c < nstr.CLB->count(); ++c)
-        grid->setColumnHidden(c, nstr.CLB->item(c)->checkState() != Qt::Checked);
+    for (int i = 0; i < nstr.CLB->count(); ++i) {
+        const QListWidgetItem *item = nstr.CLB->item(i);
+        grid->setColumnHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
+    }
 }
 
 bool AIzdModSpecExecute(TFrmData &data, TAccJournal &journal, const TProgramWindows &windows, QWidget *parent,

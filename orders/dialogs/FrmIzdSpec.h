@@ -97,7 +97,12 @@ public:
     void ASaveExecute();
     void ANstrExecute();
 
+protected:
+    void FormShow() override;
+
 private:
+    // Hides the cost price from a user without the right to see it.
+    void applyCostRight();
     bool ownOrder() const;
     void afterPost();
     void editCurrent(bool inserted);

@@ -309,11 +309,20 @@ void GridView::endPending()
 
 void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (m_rowColor.isValid())
+        painter->fillRect(option.rect, m_rowColor);
     if (m_model->readUnread(index)) {
-        painter->fillRect(option.rect, option.palette.base());
+        if (!m_rowColor.isValid())
+            painter->fillRect(option.rect, option.palette.base());
         return;
     }
     QTreeView::drawRow(painter, option, index);
+}
+
+void GridView::setRowColor(const QColor &color)
+{
+    m_rowColor = color;
+    viewport()->update();
 }
 
 void GridView::showFound(int record, int column)

@@ -4,6 +4,7 @@
 #include "platform/grid/GroupingProxyModel.h"
 
 #include <QHash>
+#include <QColor>
 #include <QTreeView>
 
 class GridFilterRow;
@@ -117,6 +118,11 @@ public:
     // view. Once there are rows, a layout reads none: the view's own check
     // after it reads more when the last row is in sight.
     void doItemsLayout() override;
+    // The colour of the rows that alternating colours leave plain (the odd
+    // ones take AlternateBase); the area below the last row keeps Base. An
+    // invalid colour leaves those rows in Base.
+    void setRowColor(const QColor &color);
+    QColor rowColor() const { return m_rowColor; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -165,4 +171,5 @@ private:
     enum class Seek { None, Awaiting, Reading };
     Seek m_seek = Seek::None;
     QTimer *m_searchSlices;
+    QColor m_rowColor;
 };

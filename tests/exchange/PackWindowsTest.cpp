@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -146,6 +147,33 @@ TEST_F(PackWindows, TheJournalProposesThePackageInTheDocumentsFolder)
     EXPECT_EQ(QFile::permissions(expected) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                                QFileDevice::WriteUser),
               QFileDevice::Permissions());
+}
+
+// Both sending windows show the file name they propose whole at their own size.
+TEST_F(PackWindows, ProposedFileNameShowsWhole)
+{
+    const QString target = QStringLiteral("/home/worker/Documents/Пакет № 2 Отдел 4.zip");
+    TFrmExportPack2 toSend(m_data, {2, QDate(2026, 3, 10), 4, target}, nullptr);
+    TFrmJurnPackExport toFile(m_data, {2, QDate(2026, 3, 10), 4, target}, false);
+    for (QWidget *window : std::initializer_list<QWidget *>{&toSend, &toFile}) {
+        window->show();
+        auto *path = window->findChild<QLineEdit *>(QStringLiteral("EPath"));
+        ASSERT_NE(path, nullptr);
+        ASSERT_EQ(path->text(), target);
+        const int frame = path->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, path);
+        EXPECT_GE(path->width() - 2 * (frame + 2), path->fontMetrics().horizontalAdvance(target))
+            << qPrintable(window->windowTitle());
+    }
+}
+
+// The mail password is masked with stars.
+TEST_F(PackWindows, MailPasswordShowsAsStars)
+{
+    TFrmNstrMail settings;
+    auto *pass = settings.findChild<QLineEdit *>(QStringLiteral("EMailPass"));
+    ASSERT_NE(pass, nullptr);
+    pass->setText(QStringLiteral("secret"));
+    EXPECT_EQ(pass->displayText(), QStringLiteral("******"));
 }
 
 TEST_F(PackWindows, MailAndCloudThatCannotGoLeaveTheWindowOpen)

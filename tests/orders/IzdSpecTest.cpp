@@ -3,6 +3,9 @@
 
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/FrmNstrGrid.h"
+#include "core/forms/MyForm.h"
+#include "tests/core/forms/NextModal.h"
 #include "orders/AccJournal.h"
 #include "orders/dialogs/IzdSpec.h"
 #include "orders/ProgramWindows.h"
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <cmath>
 
@@ -181,6 +185,44 @@ TEST_F(IzdSpec, RightsGoverneEditingAndTheCostColumnAndOthersOrdersAreRefused)
     exec(QStringLiteral("update doc_acc_zag set sotr_name = ' IVANOV ' where id_doc = 501"));
     window.AAddExecute();
     EXPECT_TRUE(chooserOpened);
+}
+
+// The cost price stays out of sight without its right: neither the column
+// choice nor a layout kept while a user who sees it worked shows it.
+TEST_F(IzdSpec, WithoutTheRightToSeeCostPricesNeitherTheColumnChoiceNorAKeptLayoutShowsThem)
+{
+    const auto costShown = [](TFrmIzdSpec &window) {
+        GridView *grid = window.cxGrid1DBTableView1_2;
+        return !grid->isColumnHidden(grid->columnByName(QStringLiteral("ColZenaSeb")));
+    };
+    {
+        TFrmIzdSpec window(m_data, 501, 10, m_windows);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(costShown(window));
+        SaveFormLayout(&window);
+    }
+    m_data.Rights[Right::ViewPurchasePrices] = false;
+    TFrmIzdSpec window(m_data, 501, 10, m_windows);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(costShown(window)) << "after the kept layout";
+
+    QStringList offered;
+    {
+        NextModal<TFrmNstrGrid> answer([&](TFrmNstrGrid &nstr) {
+            for (int i = 0; i < nstr.CLB->count(); ++i) {
+                offered << nstr.CLB->item(i)->text();
+                nstr.CLB->item(i)->setCheckState(Qt::Checked);
+            }
+            nstr.accept();
+        });
+        window.ANstr->trigger();
+    }
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_FALSE(offered.contains(window.cxGrid1DBTableView1_2->columnCaption(
+        window.cxGrid1DBTableView1_2->columnByName(QStringLiteral("ColZenaSeb")))));
+    EXPECT_FALSE(costShown(window)) << "after the column choice";
 }
 
 TEST_F(IzdSpec, TheWindowOpensWideEnoughForItsPriceColumns)

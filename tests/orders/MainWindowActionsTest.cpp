@@ -1,10 +1,12 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
+#include "core/QXUserLawRights.h"
 #include "core/Versions.h"
 #include "core/forms/FrmAboutBauart.h"
 #include "core/forms/FrmNstrGrid.h"
 #include "core/forms/LoginUser.h"
 #include "core/forms/MsgBoxWindow.h"
+#include "core/forms/MyForm.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmCreateIzd.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -495,6 +498,23 @@ TEST_F(MainWindowActions, StylesPutTheJournalOnThePageOfOrdersAndColourTheGrids)
     EXPECT_FALSE(m_main->PCBottom->isTabVisible(0));
 }
 
+// The stored row colours go to the rows of every list; the lists' own
+// background (below their last row) stays what it was.
+TEST_F(MainWindowActions, StoredRowColoursLeaveTheListsBackground)
+{
+    const QColor journalBase = m_main->GrdSpisok->palette().color(QPalette::Base);
+    const QColor productsBase = m_main->GrdCnt->palette().color(QPalette::Base);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_event"), 0xFFEEDD);
+    RegWriteSubkeyInt(QStringLiteral("Forms\\default"), QStringLiteral("table_color_odd"), 0x00FFEE);
+    m_main->AStyleRefresh->trigger();
+    for (GridView *grid : {m_main->GrdSpisok, m_main->GrdCnt}) {
+        EXPECT_EQ(grid->rowColor(), QColor(0xDD, 0xEE, 0xFF)) << qPrintable(grid->objectName());
+        EXPECT_EQ(grid->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xFF, 0x00)) << qPrintable(grid->objectName());
+    }
+    EXPECT_EQ(m_main->GrdSpisok->palette().color(QPalette::Base), journalBase);
+    EXPECT_EQ(m_main->GrdCnt->palette().color(QPalette::Base), productsBase);
+}
+
 TEST_F(MainWindowActions, ColumnChoiceAndTheJournalsFilterRow)
 {
     const int author = m_main->GrdSpisok->columnByName(QStringLiteral("ColSotrName"));
@@ -518,6 +538,72 @@ TEST_F(MainWindowActions, ColumnChoiceAndTheJournalsFilterRow)
     filter->edit(m_main->GrdSpisok->columnByName(QStringLiteral("ColDocNum")))->setText(QStringLiteral("2"));
     EXPECT_EQ(m_main->GrdSpisok->gridModel()->rowCount(), 1);
     shot(*m_main, "main-filter.png");
+}
+
+// Cost prices stay out of sight without their right: the product table's
+// column choice does not offer them either.
+TEST_F(MainWindowActions, WithoutTheRightToSeeCostPricesTheColumnChoiceDoesNotOfferThem)
+{
+    QString law(100, QLatin1Char('1'));
+    law[Right::ViewPurchasePrices - 1] = QLatin1Char('0');
+    exec(QStringLiteral("insert into SPR_SOTR (ID_SOTR, NAME, LAW) values (77, 'u', :law)"), {{"law", law}});
+    const auto cleanUp = qScopeGuard([this] {
+        exec(QStringLiteral("delete from SPR_SOTR where ID_SOTR = 77"));
+        m_data.UserId = 0;
+    });
+    const QStringList cost{QStringLiteral("Цена, себ"), QStringLiteral("Себестоимость")};
+    GridView *table = m_main->GrdCnt;
+    // Every column the choice offers, ticked.
+    const auto chooseAll = [this] {
+        QStringList offered;
+        NextModal<TFrmNstrGrid> answer([&](TFrmNstrGrid &nstr) {
+            for (int i = 0; i < nstr.CLB->count(); ++i) {
+                offered << nstr.CLB->item(i)->text();
+                nstr.CLB->item(i)->setCheckState(Qt::Checked);
+            }
+            nstr.accept();
+        });
+        m_main->ACntNstr->trigger();
+        return offered;
+    };
+    const auto shown = [&] {
+        QStringList list;
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (!table->isColumnHidden(c))
+                list << table->columnCaption(c);
+        return list;
+    };
+
+    // The window's layout was kept while a user who sees them worked.
+    ASSERT_TRUE(shown().contains(cost.first()));
+    SaveFormLayout(m_main.get());
+    m_data.UserId = 77;
+    m_main->ApplyUserRights();
+    for (const QString &caption : cost)
+        EXPECT_FALSE(shown().contains(caption)) << caption.toStdString();
+    // Shown again, the window takes its kept layout.
+    m_main->hide();
+    m_main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+    for (const QString &caption : cost)
+        EXPECT_FALSE(shown().contains(caption)) << "after the kept layout: " << caption.toStdString();
+    GridView *accessories = m_main->findChild<GridView *>(QStringLiteral("TVAks"));
+    ASSERT_TRUE(accessories);
+    EXPECT_TRUE(accessories->isColumnHidden(accessories->columnByName(QStringLiteral("ColSymaSeb"))))
+        << "the accessories' cost after the kept layout";
+    const QStringList offered = chooseAll();
+    for (const QString &caption : cost) {
+        EXPECT_FALSE(offered.contains(caption)) << caption.toStdString();
+        EXPECT_FALSE(shown().contains(caption)) << caption.toStdString();
+    }
+    EXPECT_TRUE(shown().contains(QStringLiteral("Стоимость")));
+
+    m_data.UserId = 0;
+    m_main->ApplyUserRights();
+    for (const QString &caption : cost) {
+        EXPECT_TRUE(chooseAll().contains(caption)) << caption.toStdString();
+        EXPECT_TRUE(shown().contains(caption)) << caption.toStdString();
+    }
 }
 
 TEST_F(MainWindowActions, InsAddsInTheGridThatHasTheFocus)

@@ -236,3 +236,52 @@ TEST_F(MaterialBooks, AMaterialIsNotAddedToAGroupDeletedElsewhere)
     }));
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
+
+// Another workstation deletes the colour group chosen for a new material, or
+// for a material that moves to it: the material is not stored with a colour
+// group that has no price groups, and the user is told.
+TEST_F(MaterialBooks, AMaterialIsNotGivenAColourGroupDeletedElsewhere)
+{
+    const QString deleteColourGroup = QStringLiteral(
+        "execute block as begin delete from spr_color_group2 where id_group = 2; "
+        "delete from spr_color_group1 where id_group = 2; end");
+    const QString restore = QStringLiteral(
+        "execute block as begin insert into spr_color_group1 (id_group, name) values (2, 'Алюминий'); "
+        "insert into spr_color_group2 (id_group, id_group_zena, name) values (2, 1, 'Серебро'); end");
+    ASSERT_TRUE(m_mats->Locate(1));
+    boxes.clear();
+    EXPECT_FALSE(m_mats->Add([&](Dataset &row) {
+        otherWorkstation(deleteColourGroup);
+        return colorGroup(2, "N-1")(row);
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")), 1);
+
+    exec(restore);
+    ASSERT_TRUE(m_mats->Locate(1));
+    boxes.clear();
+    m_books->NoteColorGroup(m_mats->List);
+    EXPECT_FALSE(m_mats->Modify([&](Dataset &row) {
+        otherWorkstation(deleteColourGroup);
+        row.setField(QStringLiteral("ID_GROUP_COLOR"), 2);
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select id_group_color from spr_mat where id_mat = 1")), 1);
+    EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=12.00"})) << "the prices stay";
+}
+
+// Another workstation deletes the supplier chosen in a material's dialog:
+// the material is not stored with the gone supplier.
+TEST_F(MaterialBooks, AMaterialIsNotGivenASupplierDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Поставщик')"));
+    boxes.clear();
+    EXPECT_FALSE(m_mats->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from spr_pred where id_pred = 7"));
+        row.setField(QStringLiteral("ID_PRED"), 7);
+        return colorGroup(1, "N-1")(row);
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")), 1);
+}

@@ -429,6 +429,36 @@ TEST_F(Materials, BulkEditWritesOnlyWhatWasChangedToEverySelectedMaterial)
     EXPECT_EQ(prices(2), QStringList{"2/1=0.00"});
 }
 
+// Another workstation deletes the colour group chosen in the bulk edit while
+// the dialog is open: the selected materials keep their colour group and
+// prices, nothing else of the edit is written, and the user is told.
+TEST_F(Materials, BulkEditGivesNoMaterialAColourGroupDeletedElsewhere)
+{
+    window();
+    selectRows({2, 3}); // P-100, P-200
+    NextModal<TFrmESelSprMat> dialog([this](TFrmESelSprMat &d) {
+        d.Editors->EUnit->setText(QStringLiteral("кг"));
+        SelectComboValue(*d.Editors->CmbColorGroup, 2);
+        otherWorkstation(QStringLiteral("execute block as begin delete from spr_color_group2 where id_group = 2; "
+                                        "delete from spr_color_group1 where id_group = 2; end"));
+        d.accept();
+    });
+    boxes.clear();
+    window().AModExecute();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_group_color || ':' || trim(unit) from spr_mat where id_mat in (1, 2) order by id_mat")),
+              (QVariantList{QStringLiteral("1:м"), QStringLiteral("1:шт")}));
+    EXPECT_EQ(prices(1), (QStringList{"1/1=10.00", "1/2=12.00"}));
+
+    // The same for a supplier.
+    exec(QStringLiteral("insert into spr_pred (id_pred, name) values (7, 'Поставщик')"));
+    otherWorkstation(QStringLiteral("delete from spr_pred where id_pred = 7"));
+    EXPECT_THROW(ApplyMatBulkEdit(m_data.IBTransaction1, {1, 2},
+                                  MatBulkEdit({{QStringLiteral("ID_PRED"), 7}, {QStringLiteral("UNIT"), QStringLiteral("кг")}})),
+                 TBookConflict);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_pred = 7 or unit = 'кг'")).toInt(), 0);
+}
+
 TEST_F(Materials, BulkEditOverThousandsOfMaterialsRenewsEveryPrice)
 {
     exec(QStringLiteral("execute block as declare i integer = 100; begin while (i < 2600) do begin "
@@ -631,6 +661,28 @@ TEST_F(Materials, TheSupplierGoesToTheShownListOnly)
     EXPECT_EQ(window().Book->List.field(QStringLiteral("PRED_NAME")).toString(), QStringLiteral("Поставщик"));
     window().SetPred(0);
     EXPECT_EQ(window().LPred->text(), msg(MsgId::MaterialsNotChosen));
+}
+
+// Another workstation deletes the supplier chosen in the window before it
+// is given to the materials: no material gets the gone supplier, and the
+// user is told.
+TEST_F(Materials, NoMaterialGetsASupplierDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        void (TFrmSprMat::*give)();
+    };
+    for (const Case &c : {Case{"the list", &TFrmSprMat::APredListExecute}, Case{"the current", &TFrmSprMat::APredItemExecute}}) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_pred (id_pred, name) values (7, 'Поставщик') matching (id_pred)"));
+        window().SetPred(7);
+        otherWorkstation(QStringLiteral("delete from spr_pred where id_pred = 7"));
+        boxes.clear();
+        (window().*c.give)();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_pred = 7")).toInt(), 0);
+    }
 }
 
 TEST_F(Materials, TheBookOpensFromTheMainWindowAndChoosesForTheOrderDialogs)

@@ -123,6 +123,28 @@ TEST_F(StaffBook, TheLastUserWhoDistributesRightsStays)
     EXPECT_TRUE(book.Book->Delete()) << "another user who lacks right 1 may go";
 }
 
+// Answering "Нет" after the check lets go of the user it counted on at once:
+// another workstation changes that user without waiting for this one.
+TEST_F(StaffBook, NoToTheQuestionReleasesTheUserTheCheckHeld)
+{
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, law) values (1, 'Иванов', '1')"));
+    exec(QStringLiteral("insert into spr_sotr (id_sotr, name, law) values (2, 'Петров', '1')"));
+    TFrmSprSotr book(m_data);
+    book.Book->Open();
+    ASSERT_TRUE(book.Book->Locate(1));
+    boxes.queueAnswer(MsgAnswer::No);
+    EXPECT_FALSE(book.Book->Delete());
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::AskDelete)});
+
+    fb::Connection other(s_db->params());
+    fb::Transaction tr(other);
+    EXPECT_NO_THROW(fb::Query(tr, QStringLiteral("update spr_sotr set law = '0' where id_sotr = 2")).execute());
+    tr.commit();
+    m_data.CommitWork();
+    EXPECT_EQ(scalar(QStringLiteral("select list(id_sotr || ':' || law) from spr_sotr")).toString().toStdString(),
+              "1:1,2:0");
+}
+
 // Two workstations at once each take right 1 from one of the two users who
 // have it (here: this one deletes user 1, the other takes the right from
 // user 2). Each sees the other user keep it; both changes together would

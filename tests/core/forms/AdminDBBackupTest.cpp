@@ -113,6 +113,15 @@ TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
     EXPECT_EQ(orders(), 1);
 }
 
+// The archive password is shown as stars, whatever the style's own mask.
+TEST_F(AdminDBBackupTest, PasswordShowsAsStars)
+{
+    TFrmAdminDBBackup window(m_data);
+    window.EPass->setText(QStringLiteral("pw1"));
+    EXPECT_EQ(window.EPass->displayText(), QStringLiteral("***"));
+    EXPECT_EQ(window.EPass->text(), QStringLiteral("pw1"));
+}
+
 TEST_F(AdminDBBackupTest, WrongPasswordKeepsTheWindowAndTheDatabase)
 {
     addOrder(1);

@@ -58,6 +58,20 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Upgraded without a question, its backup kept in UPD; the database opens.
+TEST_F(UpdateBasaOnServer, AServersDatabaseIsBackedUpAndUpgraded)
+{
+    m_data.ScriptPath = TempDatabase::basaScript();
+    MsgRecorder boxes;
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
+    ASSERT_TRUE(m_data.UpdateBasaStructure()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList());
+    const QDir upd(GetDataFolder() + QStringLiteral("UPD"));
+    EXPECT_EQ(upd.entryList({QStringLiteral("before-upgrade-*.zip")}, QDir::Files).size(), 1);
+    EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IX_DOC_ACC_ZAG_PRED'")).toInt(), 1);
+}
+
 TEST_F(UpdateBasaOnServer, AFailedUpgradeTakesTheServersDatabaseBackToItsBackup)
 {
     const QString master = m_dir.filePath(QStringLiteral("basa.sql"));

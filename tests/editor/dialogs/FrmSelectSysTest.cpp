@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 using namespace dlgtest;
@@ -112,6 +113,27 @@ TEST_F(SelectSysTest, AnotherSystemStartsWithItsDefaultsAndWantsEveryValue)
     dialog.GrdParams->setParamValue(1, QStringLiteral("Серый"));
     EXPECT_EQ(End(dialog, QDialog::Accepted), int(QDialog::Accepted));
     EXPECT_EQ(messages.shown().size(), 2);
+}
+
+// At the dialog's own size every parameter name reads whole, for the
+// product's system and for another one.
+TEST_F(SelectSysTest, ParameterNamesReadWhole)
+{
+    TFrmSelectSys dialog(Tr(), Izd(), Izd().sys.id_sys);
+    dialog.show();
+    for (const int sys : {Izd().sys.id_sys, 3}) {
+        ASSERT_TRUE(dialog.SelectSys(sys));
+        const ParamGrid &grid = *dialog.GrdParams;
+        ASSERT_GT(grid.paramCount(), 0);
+        // A cell's text keeps the style's margin on both sides and the grid line.
+        const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+        for (int row = 0; row < grid.paramCount(); ++row) {
+            const QString name = grid.paramName(row);
+            EXPECT_GE(grid.columnWidth(0) - margins, grid.fontMetrics().horizontalAdvance(name)) << qPrintable(name);
+        }
+        EXPECT_GE(grid.columnWidth(1), 134);
+        EXPECT_LE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+    }
 }
 
 TEST_F(SelectSysTest, AHiddenCurrentSystemSelectsNothingAndCannotBeApplied)

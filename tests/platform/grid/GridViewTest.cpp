@@ -407,6 +407,35 @@ TEST(GridView, AColumnThatComesToShowAPictureTakesTheRowsHeightOfThePicture)
     EXPECT_EQ(show(after, false), expected);
 }
 
+// Rows take the even and odd colours; the area below the last row keeps the
+// grid's own background.
+TEST(GridView, RowColoursLeaveTheAreaBelowTheRowsInTheBackground)
+{
+    GridView grid;
+    grid.setColumns(columns());
+    grid.setSourceModel(makeSource(&grid));
+    const QColor background = grid.palette().color(QPalette::Base);
+    const QColor even(0x20, 0x40, 0xE0), odd(0xE0, 0x40, 0x20);
+    ASSERT_NE(background, even);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::AlternateBase, odd);
+    grid.setPalette(palette);
+    grid.setAlternatingRowColors(true);
+    grid.setRowColor(even);
+    grid.resize(500, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(QModelIndex());
+    grid.clearSelection();
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect last = grid.visualRect(grid.gridModel()->index(5, 0));
+    ASSERT_LT(last.bottom() + 20, image.height());
+    const int x = last.right() - 3; // beyond the text of the first column
+    EXPECT_EQ(image.pixelColor(x, grid.visualRect(grid.gridModel()->index(0, 0)).center().y()), even);
+    EXPECT_EQ(image.pixelColor(x, grid.visualRect(grid.gridModel()->index(1, 0)).center().y()), odd);
+    EXPECT_EQ(image.pixelColor(x, last.bottom() + 10), background);
+}
+
 TEST(GridFooter, ASummaryWiderThanItsColumnShowsCutWithAnEllipsis)
 {
     QWidget window;

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -107,9 +106,8 @@ bool SaveBanner(const QString &fileName, const QByteArray &body, const QString &
     const QString folder = BannersFolder();
     QDir().mkpath(folder);
     // Written whole or not at all: a broken transfer leaves no half picture.
-    QSaveFile file(folder + fileName);
-    if (!privatefile::Open(file) || file.write(body) != body.size() || !privatefile::Commit(file))
-        throw EBannerError(file.errorString() + QStringLiteral(": ") + file.fileName());
+    if (const QString reason = privatefile::Write(folder + fileName, body); !reason.isEmpty())
+        throw EBannerError(reason + QStringLiteral(": ") + folder + fileName);
     reg::Key links = reg::Key::create(kBannersKey);
     if (!links.writeString(id, link))
         throw EBannerError(kBannersKey + QStringLiteral(": ") + id);

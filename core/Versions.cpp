@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -168,9 +167,10 @@ bool ExtractDistr(fb::Transaction &transaction)
         const QString path = DistrFilePath();
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return false;
-        QSaveFile file(path);
-        if (!privatefile::Open(file) || file.write(body) != body.size() || !privatefile::Commit(file))
+        if (const QString reason = privatefile::Write(path, body); !reason.isEmpty()) {
+            WriteLogCode(QLatin1Char('E'), path + QStringLiteral(": ") + reason);
             return false;
+        }
         ShowInfo(QStringLiteral("Установщик версии %1 сохранен в файле %2. Запустите его, чтобы обновить программу.")
                      .arg(version, QDir::toNativeSeparators(path)));
         return true;

@@ -13,7 +13,6 @@
 #include "platform/fb/Query.h"
 #include "platform/guard/XmlGuard.h"
 
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -150,9 +149,9 @@ QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version)
 void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString &fileName)
 {
     const QByteArray xml = EventModuleXml(LoadEventScript(transaction, idEvent), ProgramVersion);
-    QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !privatefile::Commit(file))
-        throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName);
+    if (const QString reason = privatefile::Write(fileName, xml); !reason.isEmpty())
+        throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName +
+                                QStringLiteral(": ") + reason);
 }
 
 QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -67,9 +66,8 @@ QStringList chosenFiles(QFileDialog &dialog)
 
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(bytes) != bytes.size() || !privatefile::Commit(file))
-        throw FileError((fileName + QStringLiteral(": ") + file.errorString()).toStdString());
+    if (const QString reason = privatefile::Write(fileName, bytes); !reason.isEmpty())
+        throw FileError((fileName + QStringLiteral(": ") + reason).toStdString());
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "platform/fb/Query.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -88,9 +87,8 @@ ReportFile ReportFileOfRow(TFrmData &data, int row)
 void ExportReportFile(TFrmData &data, int row, const QString &fileName)
 {
     const QByteArray xml = WriteReportFile(ReportFileOfRow(data, row), ProgramVersion);
-    QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(xml) != xml.size() || !privatefile::Commit(file))
-        throw ReportFileError(fileName + QStringLiteral(": ") + file.errorString());
+    if (const QString reason = privatefile::Write(fileName, xml); !reason.isEmpty())
+        throw ReportFileError(fileName + QStringLiteral(": ") + reason);
 }
 
 int ImportReportFiles(TFrmData &data, const QStringList &fileNames)

@@ -8,7 +8,7 @@
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
 #include "refbooks/FrmSprMat.h"
-#include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/FrmERshKomplParam.h"
 #include "refbooks/MatColorLists.h"
 
 #include <QAction>
@@ -57,9 +57,8 @@ TFrmSprRshKompl2::TFrmSprRshKompl2(TFrmData &data, TMatTreeState &materials, QWi
     ParamsPane->HideWithoutRight = true;
     ParamsPane->SetColumns({{QStringLiteral("PARAM_NAME"), QStringLiteral("Параметр"), 140},
                             {QStringLiteral("PARAM_VALUE"), QStringLiteral("Значение"), 120}});
-    // The picker needs a parameter and one of its values.
     ParamsPane->Edit = [this](Dataset &row, bool isNew) {
-        return !(isNew && Cnt->IsEmpty()) && RunDialog<TFrmSprSysSelectParam>(Data, row, this);
+        return !(isNew && Cnt->IsEmpty()) && RunDialog<TFrmERshKomplParam>(Data, row, this);
     };
     Panes.append(ParamsPane);
 

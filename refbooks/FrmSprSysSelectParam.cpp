@@ -64,6 +64,11 @@ void TFrmSprSysSelectParam::accept()
         ShowMessage(msg(MsgId::SelectParamNoValue));
         return;
     }
+    store();
+}
+
+void TFrmSprSysSelectParam::store()
+{
     m_row.setField(QStringLiteral("ID_PARAM_NAME"), cmbParamName->currentData());
     m_row.setField(QStringLiteral("ID_PARAM_VALUE"), cmbParamValue->currentData());
     TMyForm::accept();

@@ -24,6 +24,10 @@ public:
 
     void accept() override;
 
+protected:
+    // Writes the two choices, empty ones as null, and closes with OK.
+    void store();
+
 private:
     void fillValues();
 

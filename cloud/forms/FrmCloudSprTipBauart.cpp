@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -140,9 +139,8 @@ bool TPngImageEdit::LoadFile(const QString &fileName)
 
 bool TPngImageEdit::SaveFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!privatefile::Open(file) || file.write(m_png) != m_png.size() || !privatefile::Commit(file)) {
-        ShowError(msg(MsgId::UiStreamWriteError));
+    if (const QString reason = privatefile::Write(fileName, m_png); !reason.isEmpty()) {
+        ShowError(msg(MsgId::UiStreamWriteError) + QStringLiteral(": ") + reason);
         return false;
     }
     return true;

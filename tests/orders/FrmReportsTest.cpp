@@ -1,5 +1,7 @@
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
+#include "orders/EventScripts.h"
+#include "orders/EventScriptsModule.h"
 #include "orders/FrmReportDesigner.h"
 #include "orders/FrmReports.h"
 #include "orders/ReportForms.h"
@@ -8,6 +10,7 @@
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/platform/report/TemplateBombs.h"
+#include "tests/support/FullDisk.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -26,6 +29,8 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -417,6 +422,65 @@ TEST_F(ReportManager, ExportOffersTheNameWithoutSeparators)
     QFile out(tmp.filePath(QStringLiteral("out.xmlb")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(ReadReportFile(out.readAll()).name, QStringLiteral("Счета/Заказ:2"));
+    window.reject();
+}
+
+// A file the disk cannot take is reported with the disk's reason, not
+// "Unknown error", and nothing is left under its name: each writer gets more
+// than one buffer's worth (a report's template, a script, a comment).
+TEST_F(ReportManager, AFileTheDiskCannotTakeIsReportedWithTheDisksReason)
+{
+    const QByteArray big(40000, 'x');
+    const int id = m_data.QSprReports.Insert({{"FORM_NAME", QStringLiteral("Заказ")},
+                                              {"FORM_TIP", 1},
+                                              {"IMG", QByteArray("{\\rtf1 ") + big + '}'},
+                                              {"FORM_BODY", QByteArray("<report><!-- ") + big + QByteArray(" --></report>")}});
+    TEventScriptRow script;
+    script.VID = EventVidAksNaborAdd;
+    script.NAME = QStringLiteral("Наценка");
+    script.BODY = QStringLiteral("// ") + QString::fromLatin1(big);
+    ASSERT_TRUE(SaveEventScript(m_data, script));
+    TFrmReports window(m_data);
+    window.show();
+
+    const auto failure = [&](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return boxes.texts().join(QLatin1Char('\n'));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> write;
+    } writers[] = {
+        {"report", [&](const QString &path) { ExportReportFile(m_data, m_data.QSprReports.Locate(id), path); }},
+        {"script", [&](const QString &path) { ExportEventModule(m_data.IBTransaction1, script.ID_EVENT, path); }},
+        {"comment",
+         [&](const QString &path) {
+             NextModal<QFileDialog> save([&](QFileDialog &d) {
+                 d.selectFile(path);
+                 static_cast<QDialog &>(d).accept();
+             });
+             window.AKommentExport->trigger();
+         }},
+    };
+    const QString diskFull = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const auto &writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString path = tmp.filePath(QString::fromLatin1(writer.name) + QStringLiteral(".out"));
+        QString text;
+        {
+            const ScopedFullDisk full(1000);
+            ASSERT_TRUE(full.Set());
+            text = failure([&] { writer.write(path); });
+        }
+        EXPECT_TRUE(text.endsWith(QStringLiteral(": ") + diskFull)) << text.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+        boxes.clear();
+    }
     window.reject();
 }
 

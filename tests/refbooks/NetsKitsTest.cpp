@@ -3,10 +3,14 @@
 #include "refbooks/FrmSprMosk.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprRshKompl2.h"
+#include "refbooks/FrmSprSysSelectParam.h"
 #include "refbooks/ParamConditions.h"
+#include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -189,4 +193,48 @@ TEST_F(NetsKits, WithoutRightTwoNeitherBookEdits)
         for (QAction *a : {pane->AAdd, pane->ADel, pane->AMod})
             EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     EXPECT_FALSE(kits.AddMatInKomplCnt(1));
+}
+
+// The calculation skips a kit condition without a parameter or a value, so
+// the kit's condition dialog stores what it is given.
+TEST_F(NetsKits, AKitConditionIsStoredAsChosenEvenWithoutAParameterOrAValue)
+{
+    struct Case
+    {
+        int name, value;
+        const char *stored;
+    };
+    for (const Case &c : {Case{0, 0, "-/-"}, Case{1, 0, "1/-"}, Case{1, 11, "1/11"}}) {
+        SCOPED_TRACE(c.stored);
+        boxes.clear();
+        TMatTreeState materials;
+        TFrmSprRshKompl2 window(m_data, materials);
+        window.show();
+        for (TRefBook *b : {window.Book, window.Cnt, window.Params})
+            b->Open();
+        ASSERT_TRUE(window.Cnt->Locate(1));
+        QString title;
+        QStringList labels;
+        bool closed = false;
+        NextModal<TFrmSprSysSelectParam> answer([&](TFrmSprSysSelectParam &dialog) {
+            title = dialog.windowTitle();
+            for (const QLabel *label : dialog.findChildren<QLabel *>())
+                labels << label->text();
+            dialog.cmbParamName->setCurrentIndex(dialog.cmbParamName->findData(c.name));
+            dialog.cmbParamValue->setCurrentIndex(dialog.cmbParamValue->findData(c.value));
+            dialog.accept();
+            closed = !dialog.isVisible();
+            if (!closed)
+                dialog.reject();
+        });
+        window.ParamsPane->AAdd->trigger();
+        EXPECT_EQ(title, QStringLiteral("Параметр"));
+        EXPECT_EQ(labels, (QStringList{QStringLiteral("Параметр:"), QStringLiteral("Значение:")}));
+        EXPECT_TRUE(closed) << "OK closes the dialog";
+        EXPECT_EQ(boxes.texts(), QStringList{});
+        EXPECT_EQ(scalar(QStringLiteral("select coalesce(id_param_name, '-') || '/' || coalesce(id_param_value, '-') "
+                                        "from spr_rsh_kompl_cnt_params where id_kompl_cnt = 1 and id_kompl_str = 2")),
+                  QString::fromUtf8(c.stored));
+        exec(QStringLiteral("delete from spr_rsh_kompl_cnt_params where id_kompl_str = 2"));
+    }
 }

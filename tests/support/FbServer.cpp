@@ -73,6 +73,46 @@ bool accepts(int port)
     return ok;
 }
 
+// The socket inodes listening on 127.0.0.1:port, from the kernel's table.
+std::vector<QByteArray> listeningInodes(int port)
+{
+    std::vector<QByteArray> inodes;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return inodes;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+        if (fields.size() > 9 && fields[1] == local && fields[3] == "0A")
+            inodes.push_back(fields[9]);
+    }
+    return inodes;
+}
+
+// True when the process pid itself holds the listening socket of the port,
+// not another test's server that took the same port first.
+bool ownsListener(pid_t pid, int port)
+{
+    const std::vector<QByteArray> inodes = listeningInodes(port);
+    if (inodes.empty())
+        return false;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fd.filePath()).constData(), link, sizeof link - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray name(link, static_cast<int>(n));
+        for (const QByteArray &inode : inodes) {
+            if (name == "socket:[" + inode + ']')
+                return true;
+        }
+    }
+    return false;
+}
+
 QString generatePassword()
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -144,12 +184,23 @@ fb::ConnectionParams FbServer::params(const QString &fileName) const
 
 void FbServer::start()
 {
-    m_port = freePort();
-    if (m_port == 0)
-        throw fb::Error(QStringLiteral("No free port on 127.0.0.1"));
     prepareRoot(installRoot());
     createSecurityDatabase();
-    spawn();
+    // A port found free can be taken by another test before the server binds
+    // it; the server then exits at start, and the next free port is tried.
+    for (int attempt = 1;; ++attempt) {
+        m_port = freePort();
+        if (m_port == 0)
+            throw fb::Error(QStringLiteral("No free port on 127.0.0.1"));
+        writeConfig();
+        try {
+            spawn();
+            return;
+        } catch (const fb::Error &) {
+            if (attempt == 5 || listeningInodes(m_port).empty())
+                throw;
+        }
+    }
 }
 
 bool FbServer::restart()
@@ -200,7 +251,16 @@ void FbServer::spawn()
 
     QElapsedTimer timer;
     timer.start();
-    while (!accepts(m_port)) {
+    // Another test's server may have taken the port between its choice and
+    // now: the port then answers, but not from this server, which keeps
+    // trying to bind it.
+    const auto fail = [&](const QString &why) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        throw fb::Error(why);
+    };
+    while (!(ownsListener(m_pid, m_port) && accepts(m_port))) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = 0;
@@ -209,8 +269,12 @@ void FbServer::spawn()
             throw fb::Error(
                 QStringLiteral("The server exited at start: %1").arg(QString::fromLocal8Bit(logFile.readAll())));
         }
+        // Without shared ports no second listener binds beside the first, so
+        // a listener that is not this server's means the port went elsewhere.
+        if (!listeningInodes(m_port).empty() && !ownsListener(m_pid, m_port))
+            fail(QStringLiteral("Port %1 is taken by another listener").arg(m_port));
         if (timer.elapsed() > 10000)
-            throw fb::Error(QStringLiteral("The server did not open port %1 within 10 s").arg(m_port));
+            fail(QStringLiteral("The server did not open port %1 within 10 s").arg(m_port));
         QThread::msleep(20);
     }
 }
@@ -235,7 +299,15 @@ void FbServer::prepareRoot(const QString &install)
             throw fb::Error(QStringLiteral("Cannot copy %1 into %2").arg(copy[0], root.path()));
     }
 
-    QFile source(config + QStringLiteral("/firebird.conf"));
+    QFile aliases(root.filePath(QStringLiteral("databases.conf")));
+    if (!aliases.open(QIODevice::WriteOnly))
+        throw fb::Error(QStringLiteral("Cannot write the server's configuration in %1").arg(root.path()));
+}
+
+void FbServer::writeConfig()
+{
+    const QDir root(m_root.path());
+    QFile source(QString::fromLatin1(kConfigDir) + QStringLiteral("/firebird.conf"));
     if (!source.open(QIODevice::ReadOnly))
         throw fb::Error(QStringLiteral("Cannot read %1").arg(source.fileName()));
     QByteArray conf;
@@ -250,8 +322,7 @@ void FbServer::prepareRoot(const QString &install)
     conf += "RemoteBindAddress = 127.0.0.1\n";
     conf += "SecurityDatabase = " + QFile::encodeName(root.filePath(QStringLiteral("security3.fdb"))) + '\n';
     QFile target(root.filePath(QStringLiteral("firebird.conf")));
-    QFile aliases(root.filePath(QStringLiteral("databases.conf")));
-    if (!target.open(QIODevice::WriteOnly) || target.write(conf) != conf.size() || !aliases.open(QIODevice::WriteOnly))
+    if (!target.open(QIODevice::WriteOnly) || target.write(conf) != conf.size())
         throw fb::Error(QStringLiteral("Cannot write the server's configuration in %1").arg(root.path()));
 }
 

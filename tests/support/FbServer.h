@@ -54,6 +54,8 @@ private:
     // Runs the server binary and waits until it listens.
     void spawn();
     void prepareRoot(const QString &installRoot);
+    // firebird.conf of the root, with the server's port.
+    void writeConfig();
     void createSecurityDatabase();
 
     QTemporaryDir m_root;

@@ -197,7 +197,7 @@ int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, con
         values.name = name;
         values.adres = adres;
         values.phone = phone;
-        return InsertPred(transaction, values);
+        return InsertPred(transaction, values).value_or(0); // no requisites: never refused
     } catch (const fb::Error &e) {
         LogError(e, QStringLiteral("FindOrAddCounterparty:"));
         return 0;

@@ -74,7 +74,7 @@ bool IsAccNumberUnique(fb::Transaction &transaction, int idDoc, int depno, int d
     return !q.next() || q.value(0).toInt() == 0;
 }
 
-int InsertPred(fb::Transaction &transaction, const TPredValues &v)
+std::optional<int> InsertPred(fb::Transaction &transaction, const TPredValues &v)
 {
     TUnitOfWork unit(transaction);
     fb::Query max(transaction, QStringLiteral("select max(id_pred) from spr_pred"));
@@ -113,9 +113,18 @@ int InsertPred(fb::Transaction &transaction, const TPredValues &v)
     }
     fb::Query rekv(transaction, QStringLiteral("insert into spr_pred_rekv_value (id_rekv_name, fvalue, id_pred) "
                                                "values (:id_rekv_name, :fvalue, :id_pred)"));
+    // Another workstation may have deleted a requisite name since the dialog
+    // listed it; the lock keeps the others until the values are written.
+    fb::Query name(transaction, QStringLiteral("select id_rekv from spr_pred_rekv_name where id_rekv = :id_rekv with lock"));
     for (const auto &[idRekvName, value] : v.requisites) {
         if (value.trimmed().isEmpty() || idRekvName == 0)
             continue;
+        name.setParam(QStringLiteral("id_rekv"), idRekvName);
+        name.execute();
+        const bool there = name.next();
+        name.close();
+        if (!there)
+            return std::nullopt;
         rekv.setParam(QStringLiteral("id_rekv_name"), idRekvName);
         rekv.setParam(QStringLiteral("fvalue"), value.trimmed());
         rekv.setParam(QStringLiteral("id_pred"), idPred);
@@ -336,10 +345,25 @@ void TAccZagEdit::NewPred()
 {
     if (!m_windows.EditPred)
         return;
-    const std::optional<TPredValues> values = m_windows.EditPred(TPredValues(), true);
+    std::optional<TPredValues> values = m_windows.EditPred(TPredValues(), true);
+    int idPred = 0;
+    // Refused: the dialog opens again with what the user entered.
+    for (; values; values = m_windows.EditPred(*values, true)) {
+        try {
+            const std::optional<int> stored = InsertPred(m_data.IBTransaction1, *values);
+            if (stored) {
+                idPred = *stored;
+                break;
+            }
+            ShowMessage(msg(MsgId::MainRowNotFound));
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::LockConflict)
+                throw;
+            ShowMessage(msg(MsgId::DbErrorLockConflict));
+        }
+    }
     if (!values)
         return;
-    const int idPred = InsertPred(m_data.IBTransaction1, *values);
     const bool react = m_react;
     m_react = false;
     const double percents[4] = {values->s_acc_prc, values->s_izd_prc, values->s_aks_prc, values->s_job_prc};
@@ -404,6 +428,12 @@ void TAccZagEdit::ModifyPred()
         update.setParam(QStringLiteral("s_job_prc"), edited->s_job_prc);
         update.setParam(QStringLiteral("id_pred"), idPred);
         update.execute();
+        if (update.rowsAffected() == 0) {
+            // Deleted elsewhere while the dialog was open.
+            ShowMessage(msg(MsgId::HeaderClientNotFound));
+            m_react = react;
+            return;
+        }
         unit.Commit();
         const double percents[4] = {edited->s_acc_prc, edited->s_izd_prc, edited->s_aks_prc, edited->s_job_prc};
         const bool changed = percents[0] != stored.s_acc_prc || percents[1] != stored.s_izd_prc

@@ -570,6 +570,9 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
     izdTools->addAction(AIzdAdd);
     izdTools->addAction(AIzdDel);
     izdTools->addAction(AIzdMod);
+    // The product table's column choice, shown with the table.
+    izdTools->addAction(ACntNstr);
+    ACntNstr->setVisible(false);
     izdTools->addAction(AIzdMake);
     // Copying and pasting products stay in the lines' right-click menu: the
     // tool bar fits beside the journal.
@@ -577,12 +580,10 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
     izdTools->addAction(ASaveAsTipBauart);
     izdTools->addAction(AIzdZoomInc);
     izdTools->addAction(AIzdZoomDec);
-    // The product table and its column choice, behind the cards.
+    // The product table, behind the cards.
     auto *table = izdTools->addAction(QStringLiteral("Таблица"));
     table->setObjectName(QStringLiteral("AIzdTable"));
     table->setCheckable(true);
-    izdTools->addAction(ACntNstr);
-    ACntNstr->setVisible(false);
     connect(table, &QAction::toggled, this, [this](bool on) {
         cxGrid6->setCurrentIndex(on ? 1 : 0);
         ACntNstr->setVisible(on);

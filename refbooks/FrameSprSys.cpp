@@ -130,7 +130,7 @@ void TFrameSprSys::DropOn(int idSys)
     book->List.forEachSelected([&] { rows.append(RowValues(book->List)); });
     if (rows.isEmpty() && book->List.currentRow() >= 0)
         rows.append(RowValues(book->List));
-    try {
+    const bool stored = RunBookWrite([&] {
         fb::Transaction &tr = Data.IBTransaction1;
         TUnitOfWork unit(tr);
         // The target system is there, and stays until the copies are stored.
@@ -143,13 +143,9 @@ void TFrameSprSys::DropOn(int idSys)
         for (const QVariantMap &row : std::as_const(rows))
             CopyRow(tr, idSys, row);
         unit.Commit();
-    } catch (const TBookConflict &) {
-        ShowMessage(msg(MsgId::MainRowNotFound));
+    });
+    if (!stored)
         return;
-    } catch (const std::exception &e) {
-        ReportError(e);
-        return;
-    }
     if (idSys == Id)
         book->Refresh();
 }

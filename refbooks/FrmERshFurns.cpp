@@ -390,13 +390,7 @@ void TFrmERshFurns::BuildCopyMenu()
 
 void TFrmERshFurns::CopyGroupTo(TFurnVarKey target)
 {
-    try {
-        Books->CopyGroupTo(target);
-    } catch (const TBookConflict &) {
-        ShowMessage(msg(MsgId::MainRowNotFound));
-    } catch (const std::exception &e) {
-        ReportError(e);
-    }
+    RunBookWrite([&] { Books->CopyGroupTo(target); });
 }
 
 void TFrmERshFurns::FormShow()

@@ -126,15 +126,8 @@ void TFrmNaborAks::DropSets(int idGroup)
     Zag->List.forEachSelected([this, &sets] { sets.append(Zag->CurrentKey().toInt()); });
     if (sets.isEmpty())
         return;
-    try {
-        CopyNabors(Data, sets, idGroup);
-    } catch (const TBookConflict &) {
-        ShowMessage(msg(MsgId::MainRowNotFound));
+    if (!RunBookWrite([&] { CopyNabors(Data, sets, idGroup); }))
         return;
-    } catch (const std::exception &e) {
-        ReportError(e);
-        return;
-    }
     if (Book->CurrentKey().toInt() == idGroup)
         Zag->List.reopen();
 }

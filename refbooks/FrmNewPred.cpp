@@ -92,8 +92,13 @@ TFrmNewPred::TFrmNewPred(TFrmData &data, const TPredValues &values, bool withReq
         auto *name = new QTableWidgetItem(names.value(1).toString().trimmed());
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         Grd->setItem(row, 0, name);
-        Grd->setItem(row, 1, new QTableWidgetItem);
-        m_rekvIds.append(names.value(0).toInt());
+        const int idRekv = names.value(0).toInt();
+        QString value;
+        for (const auto &[id, given] : values.requisites)
+            if (id == idRekv)
+                value = given;
+        Grd->setItem(row, 1, new QTableWidgetItem(value));
+        m_rekvIds.append(idRekv);
     }
     const int rekvPage = PageControl->addTab(Grd, QStringLiteral("Дополнительные реквизиты"));
     PageControl->setTabVisible(rekvPage, withRequisites && !m_rekvIds.isEmpty());

@@ -568,15 +568,8 @@ void TFrmSprMat::AModExecute()
         const TMatBulkEdit edit = dialog.Edit();
         if (edit.lines.isEmpty())
             return;
-        try {
-            ApplyMatBulkEdit(Data.IBTransaction1, ids, edit);
-        } catch (const TBookConflict &) {
-            ShowMessage(msg(MsgId::MainRowNotFound));
+        if (!RunBookWrite([&] { ApplyMatBulkEdit(Data.IBTransaction1, ids, edit); }))
             return;
-        } catch (const std::exception &e) {
-            ReportError(e);
-            return;
-        }
         markDirty();
         ReopenList();
         return;

@@ -47,15 +47,8 @@ void TSpecRowsActions::ASpecPasteExecute()
 {
     if (m_buffer->isEmpty() || m_headers.isEmpty())
         return;
-    try {
-        PasteSpecRows(*m_buffer, m_kind, m_headers, m_data.IBTransaction1);
-    } catch (const TBookConflict &) {
-        ShowMessage(msg(MsgId::MainRowNotFound));
+    if (!RunBookWrite([&] { PasteSpecRows(*m_buffer, m_kind, m_headers, m_data.IBTransaction1); }))
         return;
-    } catch (const std::exception &e) {
-        ReportError(e);
-        return;
-    }
     try {
         m_lines.reopen();
     } catch (const std::exception &e) {

@@ -325,3 +325,16 @@ bool TRefBook::Delete()
         }
     });
 }
+
+bool RunBookWrite(const std::function<void()> &write)
+{
+    try {
+        write();
+        return true;
+    } catch (const TBookConflict &e) {
+        ShowMessage(msg(e.Gone ? MsgId::MainRowNotFound : MsgId::DbErrorLockConflict));
+    } catch (const std::exception &e) {
+        ReportError(e);
+    }
+    return false;
+}

@@ -166,3 +166,9 @@ QVariantMap RowValues(const Dataset &d);
 
 // Runs a statement with the values of `params` whose names it takes.
 void RunBookSql(fb::Transaction &tr, const QString &sql, const QVariantMap &params);
+
+// Runs a write of a book outside its list (a paste, a drop, a copy, a bulk
+// edit). A row another workstation deleted or changed meanwhile is told as
+// the lists tell it, any other failure is reported; false when the write did
+// not go through.
+bool RunBookWrite(const std::function<void()> &write);

@@ -3,7 +3,6 @@
 #include "platform/file/LittleEndian.h"
 #include "platform/file/PrivateFile.h"
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -398,16 +397,7 @@ bool WmfWriter::write(QIODevice *device)
 
 bool WmfWriter::save(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!privatefile::Open(file))
-        return fail(file.errorString());
-    const QByteArray bytes = data();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return fail(error);
-    }
-    if (!privatefile::Commit(file))
-        return fail(file.errorString());
+    if (const QString reason = privatefile::Write(fileName, data()); !reason.isEmpty())
+        return fail(reason);
     return true;
 }

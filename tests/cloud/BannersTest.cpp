@@ -1,10 +1,19 @@
+#include "cloud/forms/FrmCloudSprTipBauart.h"
 #include "core/Folders.h"
 #include "core/Log.h"
+#include "core/Messages.h"
+#include "core/MsgBox.h"
 #include "platform/registry/Registry.h"
 #include "tests/cloud/BannersFixture.h"
 #include "tests/platform/rtf/CostlyPictures.h"
+#include "tests/support/FullDisk.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -169,6 +178,60 @@ TEST_F(Banners, DeletingTheSplashBannerKeepsItUntilTheNextLoad)
     b.Load();
     EXPECT_TRUE(b.Splash.FileName.isEmpty());
     EXPECT_TRUE(b.Strip.isEmpty());
+}
+
+// A banner or a picture the disk cannot take says the disk's reason, not
+// "Unknown error", and leaves nothing under its name: each is larger than
+// one buffer's worth.
+TEST_F(Banners, AFileTheDiskCannotTakeIsReportedWithTheDisksReason)
+{
+    QImage noise(200, 200, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
+    TPngImageEdit edit;
+    edit.SetImage(noise);
+    ASSERT_GT(edit.Value().toByteArray().size(), 100000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MsgRecorder boxes;
+    const QString diskFull = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const struct
+    {
+        const char *name;
+        QString path;
+        std::function<QString()> write;
+        QString expected;
+    } writers[] = {
+        {"banner", BannersFolder() + QStringLiteral("news.png"),
+         [] {
+             try {
+                 SaveBanner(QStringLiteral("news.png"), QByteArray(200000, 'x'), {}, QStringLiteral("abc"));
+             } catch (const std::exception &e) {
+                 return QString::fromUtf8(e.what());
+             }
+             return QString();
+         },
+         diskFull + QStringLiteral(": ") + BannersFolder() + QStringLiteral("news.png")},
+        {"picture", dir.filePath(QStringLiteral("picture.png")),
+         [&] {
+             edit.SaveFile(dir.filePath(QStringLiteral("picture.png")));
+             return boxes.texts().join(QLatin1Char('\n'));
+         },
+         msg(MsgId::UiStreamWriteError) + QStringLiteral(": ") + diskFull},
+    };
+    for (const auto &writer : writers) {
+        SCOPED_TRACE(writer.name);
+        QString text;
+        {
+            const ScopedFullDisk full(1000);
+            ASSERT_TRUE(full.Set());
+            text = writer.write();
+        }
+        EXPECT_EQ(text.toStdString(), writer.expected.toStdString());
+        EXPECT_FALSE(QFile::exists(writer.path));
+    }
 }
 
 } // namespace

@@ -66,6 +66,7 @@ protected:
             zag().cancel();
         m_journal.reset();
         exec(QStringLiteral("delete from spr_pred_rekv_value"));
+        exec(QStringLiteral("delete from spr_pred_rekv_name"));
         OrderOpsTest::TearDown();
     }
     Dataset &zag() { return m_journal->QSpDocAccZag; }
@@ -195,6 +196,7 @@ TEST_F(AccZagEdit, ChoosingACounterpartyOffersItsDiscounts)
 
 TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
 {
+    exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'ОГРН')"));
     TPredValues given;
     given.id_group = 3;
     given.name = QStringLiteral("  Сидоров С.С. ");
@@ -238,6 +240,60 @@ TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
     exec(QStringLiteral("delete from spr_pred where id_pred = 3"));
     editor.ModifyPred();
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::HeaderClientNotFound)});
+}
+
+// Another workstation deletes a requisite name while the new client's dialog
+// is open, or the counterparty while its change is: nothing is stored, and a
+// new client's dialog opens again with what the user entered.
+TEST_F(AccZagEdit, NoCounterpartyIsStoredOverARowDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'ОГРН')"));
+    exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (2, 'Банк')"));
+    fb::Connection other(s_db->params());
+    const auto elsewhere = [&other](const QString &sql) {
+        fb::Transaction tr(other);
+        fb::Query q(tr, sql);
+        q.execute();
+        tr.commit();
+    };
+    TPredValues given;
+    given.name = QStringLiteral("Сидоров С.С.");
+    given.adres = QStringLiteral("ул. Новая");
+    given.requisites = {{1, QStringLiteral("7701")}, {2, QStringLiteral("Сбер")}};
+    QList<TPredValues> shown;
+    windows.EditPred = [&](const TPredValues &values, bool requisites) -> std::optional<TPredValues> {
+        shown << values;
+        if (!requisites) {
+            elsewhere(QStringLiteral("delete from spr_pred where id_pred = 2"));
+            TPredValues changed = values;
+            changed.s_acc_prc = 9;
+            return changed;
+        }
+        if (shown.size() > 1)
+            return std::nullopt; // the user gives up
+        elsewhere(QStringLiteral("delete from spr_pred_rekv_name where id_rekv = 1"));
+        return given;
+    };
+    TAccZagEdit editor(m_data, zag(), 1, windows);
+    editor.Open();
+    editor.NewPred();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_rekv_value")).toInt(), 0);
+    EXPECT_EQ(zag().field(QStringLiteral("ID_PRED")).toInt(), 0);
+    ASSERT_EQ(shown.size(), 2) << "the dialog opens again";
+    EXPECT_EQ(shown[1].name, given.name);
+    EXPECT_EQ(shown[1].adres, given.adres);
+    EXPECT_EQ(shown[1].requisites, given.requisites);
+
+    boxes.clear();
+    shown.clear();
+    zag().setField(QStringLiteral("ID_PRED"), 2);
+    editor.ModifyPred();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::HeaderClientNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred where id_pred = 2")).toInt(), 0);
+    EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 0);
 }
 
 TEST_F(AccZagEdit, OkChecksInTheirOrder)

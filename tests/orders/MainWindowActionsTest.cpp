@@ -708,3 +708,21 @@ TEST_F(MainWindowActions, AJournalFilterThatHidesTheCurrentOrderShowsNoOrdersPro
 }
 
 } // namespace
+
+TEST_F(MainWindowActions, TheTablesColumnChoiceStandsRightAfterChangeAndFitsTheProgramsOwnWidth)
+{
+    // The width the main window opens with.
+    m_main->resize(1024, 768);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->findChild<QAction *>(QStringLiteral("AIzdTable"))->setChecked(true);
+    auto *tools = m_main->findChild<QToolBar *>(QStringLiteral("ToolBar2"));
+    ASSERT_TRUE(tools);
+    const QList<QAction *> order = tools->actions();
+    EXPECT_EQ(order.indexOf(m_main->ACntNstr), order.indexOf(m_main->AIzdMod) + 1);
+    QWidget *button = tools->widgetForAction(m_main->ACntNstr);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << "not behind the tool bar's overflow";
+    EXPECT_TRUE(tools->rect().contains(button->geometry()));
+    shot(*m_main, "product-table-tools.png");
+}

@@ -238,6 +238,13 @@ TEST_F(Counterparties, TheNewClientDialogListsGroupsAndRequisites)
     EXPECT_EQ(v.id_group, 2);
     EXPECT_EQ(v.requisites, (QList<QPair<int, QString>>{{1, QStringLiteral("12")}}));
 
+    // Opened again with what was entered, it shows the values of the
+    // requisites still there.
+    TFrmNewPred again(m_data, v, true);
+    ASSERT_EQ(again.Grd->rowCount(), 1);
+    EXPECT_EQ(again.Grd->item(0, 1)->text(), QStringLiteral("12"));
+    EXPECT_EQ(again.Values().requisites, v.requisites);
+
     TFrmNewPred change(m_data, given, false);
     EXPECT_FALSE(change.PageControl->isTabVisible(1));
 }

@@ -1,4 +1,5 @@
 #include "platform/wmf/WmfWriter.h"
+#include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -342,4 +345,23 @@ TEST(WmfWriter, SaveReplacesTheFileOnlyWhenComplete)
     QBuffer readOnly;
     ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
     EXPECT_FALSE(w.write(&readOnly));
+}
+
+// A picture the disk cannot take says the disk's reason, not "Unknown
+// error", and leaves nothing under its name.
+TEST(WmfWriter, APictureTheDiskCannotTakeTellsTheDisksReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WmfWriter w;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(w.comment(QByteArray(60000, 'a')));
+    const QString path = dir.filePath(QStringLiteral("pic.wmf"));
+    {
+        const ScopedFullDisk full(1000);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(w.save(path));
+    }
+    EXPECT_EQ(w.errorString().toStdString(), std::strerror(EFBIG));
+    EXPECT_FALSE(QFile::exists(path));
 }

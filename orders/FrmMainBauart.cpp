@@ -1338,8 +1338,10 @@ void TFrmMainBauart::ACntRecalcExecute()
     const int idDoc = Journal->CurrentIdDoc();
     const int idStr = Journal->CurrentIdStr();
     try {
-        if (RecalcAccIzd(Data().IBTransaction1, m_hooks.EventScripts, m_hooks.SpecEngine, idDoc, idStr) !=
-            RecalcIzdDone)
+        const int result = RecalcAccIzd(Data().IBTransaction1, m_hooks.EventScripts, m_hooks.SpecEngine, idDoc, idStr);
+        if (result == RecalcIzdSystemGone)
+            ShowMessage(msgFormat(MsgId::RecalcSystemGone, Journal->QSpDocAccCnt.field(QStringLiteral("ID_SYS")).toInt()));
+        else if (result != RecalcIzdDone)
             ShowMessage(msg(MsgId::MainRecalcOnlyInCad));
     } catch (const std::exception &e) {
         ReportError(e);

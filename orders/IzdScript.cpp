@@ -323,6 +323,10 @@ int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, 
         WriteLog(why);
         return RecalcIzdFailed;
     }
+    if (TQXSpr_Sys sys; !GetSprSysById(izd->sys.id_sys, sys)) {
+        WriteLog(msgFormat(MsgId::RecalcSystemGone, izd->sys.id_sys));
+        return RecalcIzdSystemGone;
+    }
     izd->UpdateParamList();
     if (std::any_of(izd->params.cbegin(), izd->params.cend(), [](const QString &p) {
             const qsizetype eq = p.indexOf(QLatin1Char('='));

@@ -68,13 +68,16 @@ bool CreateIzdByScript(TFrmData &data, const TEventScriptHooks &events, TSpecEng
 constexpr int RecalcIzdDone = 0;
 constexpr int RecalcIzdFailed = -1;     // no line, no product, or a parameter without a value
 constexpr int RecalcIzdManualSpec = -2; // rows edited by hand: left as they are
+constexpr int RecalcIzdSystemGone = -3;  // its system is no longer in the books: left as it is
 
 // Rebuilds the line's product, calculating with `engine`, from its stored
 // document against the current books (its parameter list brought up to its
 // system first), recalculates it
 // twice and rewrites the line with its new document and picture, its rows,
 // prices and the order's totals; the line keeps its count and rate. A line
-// whose rows were edited by hand is not touched. One unit of work inside the caller's; the caller publishes.
+// whose rows were edited by hand is not touched, nor is one whose system is
+// gone from the books: without it the product would lose its profiles and
+// parameters and be priced by the few rows left. One unit of work inside the caller's; the caller publishes.
 int RecalcAccIzd(fb::Transaction &transaction, const TEventScriptHooks &events, TSpecEngine *engine, int idDoc,
                  int idStr);
 

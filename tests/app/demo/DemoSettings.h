@@ -1,0 +1,95 @@
+#pragma once
+
+// The program as main() wires it, on a database just created from the
+// script whose first start loaded the demonstration archive the build makes.
+
+#include "app/Program.h"
+#include "core/MsgBox.h"
+#include "core/forms/FirstStart.h"
+#include "model/SprCache.h"
+#include "orders/FrmMainBauart.h"
+#include "orders/dialogs/FrmEDocAccZag.h"
+#include "orders/AccJournal.h"
+#include "platform/registry/Registry.h"
+#include "tests/core/forms/LoginWithoutWindow.h"
+#include "tests/core/forms/NextModal.h"
+#include "tests/orders/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+
+class DemoSettings : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The program's own attachment is the only one, as on a workstation.
+        if (s_db->connection().isAttached())
+            s_db->connection().detach();
+        const QString demo =
+            QDir(qEnvironmentVariable("ZB_BINARY_DIR")).filePath(QStringLiteral("app/demo/obmen.zip"));
+        ASSERT_TRUE(QFile::exists(demo)) << "the build makes the demonstration archive";
+        reg::Key::create(QStringLiteral("Install")).writeString(QStringLiteral("SettingsRepository"), demo);
+        m_shots = qEnvironmentVariableIsSet("ZB_SHOTS_DIR") ? qEnvironmentVariable("ZB_SHOTS_DIR") : m_temp.path();
+
+        m_program = std::make_unique<TProgram>();
+        m_program->AttachDataModule(m_data);
+        m_main = &m_program->MainWindow();
+        m_main->resize(1200, 700);
+        ASSERT_EQ(LoginWithoutWindow(m_data, m_program->MainHooks().Login), LoginOk);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main));
+        ASSERT_EQ(scalar(QStringLiteral("select count(*) from spr_pr_sys")).toInt(), 0) << "an empty database";
+        // Yes to loading, yes to the archive's report template.
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        ASSERT_TRUE(AskLoadSystemSettings(m_data, m_program->MainHooks().FirstStart));
+        ASSERT_EQ(m_boxes.texts().last(), QStringLiteral("Операция завершена"))
+            << m_boxes.texts().join(QLatin1Char('|')).toStdString();
+        m_boxes.clear();
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        SprCache::makeCurrent(nullptr);
+        MainWindowTest::TearDown();
+        // The next test starts on an empty database again, as a first start
+        // does, also when the tests run in one process.
+        TearDownTestSuite();
+    }
+    void shot(QWidget &w, const char *name)
+    {
+        EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
+    }
+    QString boxTexts() const { return m_boxes.texts().join(QLatin1Char('|')); }
+    // A new order through "Добавить" with its header's defaults; the
+    // journal stands on it afterwards.
+    void addOrder()
+    {
+        NextModal<TFrmEDocAccZag> header([&](TFrmEDocAccZag &editor) {
+            editor.AOkExecute();
+            if (editor.isVisible())
+                static_cast<QDialog &>(editor).done(QDialog::Rejected);
+        });
+        ASSERT_TRUE(m_main->AAccAdd->isEnabled());
+        m_main->AAccAdd->trigger();
+        ASSERT_TRUE(m_main->Journal && m_main->Journal->CurrentIdDoc() > 0) << boxTexts().toStdString();
+    }
+    // The stored picture of the order's only line.
+    QByteArray linePicture(int idDoc)
+    {
+        return scalar(QStringLiteral("select scheme from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toByteArray();
+    }
+
+    std::unique_ptr<TProgram> m_program;
+    TFrmMainBauart *m_main = nullptr;
+    MsgRecorder m_boxes;
+    QTemporaryDir m_temp;
+    QString m_shots;
+};

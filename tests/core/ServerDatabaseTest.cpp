@@ -10,6 +10,7 @@
 #include "TableDigest.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
 #include "tests/support/TempDatabase.h"
 
@@ -23,18 +24,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Every letter of the Russian alphabet and the signs of Windows-1251 that
-// people type, over and over to the length asked for.
-QString cyrillic(int length)
-{
-    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += letters.at(i % letters.size());
-    return text;
-}
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
@@ -237,8 +226,9 @@ TEST_F(ServerDatabase, UpgradeOfAServersDatabaseKeepsLargeRows)
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(after.at(table).rows, digest.rows);
         if (table != QLatin1String("DOC_ACC_CNT") && table != QLatin1String("SPR_REP_FORMS") &&
-            table != QLatin1String("SPR_EVENTS"))
+            table != QLatin1String("SPR_EVENTS")) {
             EXPECT_EQ(after.at(table).hash, digest.hash);
+        }
     }
     const QByteArray body = scalar(connection, QStringLiteral("select form_body from spr_rep_forms")).toByteArray();
     EXPECT_EQ(body.size(), template_.toUtf8().size());

@@ -8,6 +8,7 @@
 #include "orders/EventScripts.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
 #include "tests/support/FixtureWindow.h"
 
@@ -20,16 +21,6 @@ using namespace exchange;
 using namespace packtest;
 
 namespace {
-
-QString cyrillic(int length)
-{
-    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += letters.at(i % letters.size());
-    return text;
-}
 
 // A product document of the largest kind the program reads: a contour of
 // bars up to the bound on elements.

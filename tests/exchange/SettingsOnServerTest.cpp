@@ -4,6 +4,7 @@
 #include "exchange/SettingsExport.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ using namespace exchange;
 using namespace exchangetest;
 
 namespace {
-
-QString cyrillic(int length)
-{
-    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += letters.at(i % letters.size());
-    return text;
-}
 
 // The program's connection to a server database: Windows-1251.
 fb::ConnectionParams programs(fb::ConnectionParams params)

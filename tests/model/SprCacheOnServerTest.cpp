@@ -5,6 +5,7 @@
 #include "core/FrmData.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
 #include "tests/support/TempDatabase.h"
 
@@ -18,18 +19,6 @@
 namespace {
 
 const QDate kRateDate(2023, 6, 15);
-
-// Every letter of the Russian alphabet and the signs of Windows-1251 that
-// people type, over and over to the length asked for.
-QString cyrillic(int length)
-{
-    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += letters.at(i % letters.size());
-    return text;
-}
 
 void expectSameBooks(const SprBooks &a, const SprBooks &b)
 {

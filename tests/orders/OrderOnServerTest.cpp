@@ -14,6 +14,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/support/CyrillicText.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -24,18 +25,6 @@
 #include <optional>
 
 namespace {
-
-// Every letter of the Russian alphabet, then the signs of Windows-1251 that
-// people type into comments, over and over to the length asked for.
-QString cyrillic(int length)
-{
-    const QString letters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—€");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += letters.at(i % letters.size());
-    return text;
-}
 
 // A product document of the largest kind the program reads: a contour of
 // bars up to the bound on elements.

@@ -214,8 +214,9 @@ TEST_F(SprSysTabs, NothingIsAddedUnderARowDeletedElsewhere)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(z.Zag.Book->Locate(c.setting));
-        if (c.level == &TFrameSprSysSettings::Prim)
+        if (c.level == &TFrameSprSysSettings::Prim) {
             ASSERT_TRUE(z.Spec.Book->Locate(1));
+        }
         boxes.clear();
         TSysLevel &level = z.*c.level;
         EXPECT_FALSE(level.Book->Add([&](Dataset &row) {

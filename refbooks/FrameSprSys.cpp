@@ -134,12 +134,8 @@ void TFrameSprSys::DropOn(int idSys)
         fb::Transaction &tr = Data.IBTransaction1;
         TUnitOfWork unit(tr);
         // The target system is there, and stays until the copies are stored.
-        fb::Query system(tr, QStringLiteral("select id_sys from spr_pr_sys where id_sys = :id_sys with lock"));
-        system.setParam(QStringLiteral("id_sys"), idSys);
-        system.execute();
-        if (!system.next())
+        if (!HoldBookRow(tr, QStringLiteral("spr_pr_sys"), QStringLiteral("id_sys"), idSys))
             throw TBookConflict(true);
-        system.close();
         for (const QVariantMap &row : std::as_const(rows))
             CopyRow(tr, idSys, row);
         unit.Commit();

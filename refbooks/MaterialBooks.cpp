@@ -9,20 +9,6 @@
 #include "platform/fb/Query.h"
 #include "refbooks/SprMat.h"
 
-namespace {
-
-// The row of `table` keyed `key` = `id` is there, read under lock. Names
-// come from the book's code.
-bool rowHeld(fb::Transaction &tr, const QString &table, const QString &key, int id)
-{
-    fb::Query q(tr, QStringLiteral("select %2 from %1 where %2 = :id with lock").arg(table, key));
-    q.setParam(QStringLiteral("id"), id);
-    q.execute();
-    return q.next();
-}
-
-} // namespace
-
 TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     : Mats(mats), Zena(new Dataset(data.IBTransaction1, owner)), Tips(new Dataset(data.IBTransaction1, owner)),
       m_data(data)
@@ -68,12 +54,12 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         const bool newColorGroup = what == TRefBook::Write::Inserted ||
                                    (what == TRefBook::Write::Modified && colorGroup.toInt() != m_colorBefore.toInt());
         if (newColorGroup && colorGroup.toInt() > 0 &&
-            !rowHeld(tr, QStringLiteral("spr_color_group1"), QStringLiteral("id_group"), colorGroup.toInt()))
+            !HoldBookRow(tr, QStringLiteral("spr_color_group1"), QStringLiteral("id_group"), colorGroup.toInt()))
             throw TBookConflict(true);
         // Nor is a supplier chosen in the dialog that is gone by now.
         const int pred = row.value(QStringLiteral("ID_PRED")).toInt();
         if (what != TRefBook::Write::Deleted && pred > 0 &&
-            !rowHeld(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), pred))
+            !HoldBookRow(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), pred))
             throw TBookConflict(true);
         if (what == TRefBook::Write::Inserted && m_copyFrom > 0)
             m_copied = CopyMatChildren(tr, m_copyFrom, id, colorGroup.toInt() == m_colorBefore.toInt(),

@@ -16,12 +16,8 @@ QList<int> CopyNabors(TFrmData &data, const QList<int> &sets, int idGroup)
     fb::Transaction &tr = data.IBTransaction1;
     TUnitOfWork unit(tr);
     // The group is there, and stays until the copies are stored.
-    fb::Query group(tr, QStringLiteral("select id_group from aks_nabor_group where id_group = :id_group with lock"));
-    group.setParam(QStringLiteral("id_group"), idGroup);
-    group.execute();
-    if (!group.next())
+    if (!HoldBookRow(tr, QStringLiteral("aks_nabor_group"), QStringLiteral("id_group"), idGroup))
         throw TBookConflict(true);
-    group.close();
     fb::Query zag(tr, QStringLiteral("insert into aks_nabor_zag (id_nabor, id_group, name, id_mat, id_color, stor_def, s_not) "
                                      "select :id_new, :id_group, name, id_mat, id_color, stor_def, s_not "
                                      "from aks_nabor_zag where id_nabor = :id_src"));

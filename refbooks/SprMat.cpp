@@ -163,29 +163,14 @@ QList<int> DeleteMaterials(fb::Transaction &tr, const QList<int> &ids, const std
     return kept;
 }
 
-namespace {
-
-// The row is there; it stays until the unit of work ends.
-bool heldUnderLock(fb::Transaction &tr, const QString &sql, const QString &param, int id)
-{
-    fb::Query q(tr, sql);
-    q.setParam(param, id);
-    q.execute();
-    return q.next();
-}
-
-} // namespace
-
 bool MarkTipGroup(fb::Transaction &tr, const QList<int> &ids, int idTipGroup, bool mark)
 {
     TUnitOfWork unit(tr);
     if (mark) {
-        if (!heldUnderLock(tr, QStringLiteral("select id_tip_group from SPR_TIP_GROUP_MAT where id_tip_group = :id_tip_group with lock"),
-                           QStringLiteral("id_tip_group"), idTipGroup))
+        if (!HoldBookRow(tr, QStringLiteral("SPR_TIP_GROUP_MAT"), QStringLiteral("id_tip_group"), idTipGroup))
             return false;
         for (int id : ids)
-            if (!heldUnderLock(tr, QStringLiteral("select id_mat from SPR_MAT where id_mat = :id_mat with lock"),
-                               QStringLiteral("id_mat"), id))
+            if (!HoldBookRow(tr, QStringLiteral("SPR_MAT"), QStringLiteral("id_mat"), id))
                 return false;
     }
     fb::Query has(tr, QStringLiteral("select 1 from SPR_MAT_TIP where id_mat = :id_mat and id_tip_group = :id_tip_group"));
@@ -312,8 +297,7 @@ void DelMatGroup(fb::Transaction &tr, int idGroup)
 
 bool HoldMatGroup(fb::Transaction &tr, int idGroup)
 {
-    return idGroup <= 0 || heldUnderLock(tr, QStringLiteral("select id_group from spr_mat_group where id_group = :id_group with lock"),
-                                         QStringLiteral("id_group"), idGroup);
+    return idGroup <= 0 || HoldBookRow(tr, QStringLiteral("spr_mat_group"), QStringLiteral("id_group"), idGroup);
 }
 
 bool MoveMatGroup(fb::Transaction &tr, int idGroup, int target)
@@ -370,8 +354,7 @@ void SetMatsColumn(fb::Transaction &tr, const QList<int> &ids, const QString &co
 bool SetMatsPred(fb::Transaction &tr, const QList<int> &ids, int idPred)
 {
     TUnitOfWork unit(tr);
-    if (idPred > 0 && !heldUnderLock(tr, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"),
-                                     QStringLiteral("id_pred"), idPred))
+    if (idPred > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), idPred))
         return false;
     SetMatsColumn(tr, ids, QStringLiteral("id_pred"), idPred);
     unit.Commit();
@@ -389,10 +372,8 @@ void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulk
     // materials are written.
     const int newPred = edit.params.value(QStringLiteral("id_pred")).toInt();
     if ((colorGroup && newGroup > 0 &&
-         !heldUnderLock(tr, QStringLiteral("select id_group from spr_color_group1 where id_group = :id_group with lock"),
-                        QStringLiteral("id_group"), newGroup)) ||
-        (newPred > 0 && !heldUnderLock(tr, QStringLiteral("select id_pred from spr_pred where id_pred = :id_pred with lock"),
-                                       QStringLiteral("id_pred"), newPred)))
+         !HoldBookRow(tr, QStringLiteral("spr_color_group1"), QStringLiteral("id_group"), newGroup)) ||
+        (newPred > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), newPred)))
         throw TBookConflict(true);
     QList<int> regroup;
     const QList<QList<int>> chunks = MatIdChunks(ids);

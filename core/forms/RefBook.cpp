@@ -338,3 +338,11 @@ bool RunBookWrite(const std::function<void()> &write)
     }
     return false;
 }
+
+bool HoldBookRow(fb::Transaction &tr, const QString &table, const QString &key, int id)
+{
+    fb::Query q(tr, QStringLiteral("select %2 from %1 where %2 = :id with lock").arg(table, key));
+    q.setParam(QStringLiteral("id"), id);
+    q.execute();
+    return q.next();
+}

@@ -172,3 +172,8 @@ void RunBookSql(fb::Transaction &tr, const QString &sql, const QVariantMap &para
 // the lists tell it, any other failure is reported; false when the write did
 // not go through.
 bool RunBookWrite(const std::function<void()> &write);
+
+// Reads the row of `table` whose `key` is `id` "with lock", so that it stays
+// until the transaction ends; false when another workstation deleted it.
+// The names come from the program's code, never from input.
+bool HoldBookRow(fb::Transaction &tr, const QString &table, const QString &key, int id);

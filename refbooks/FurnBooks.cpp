@@ -6,6 +6,7 @@
 #include "core/DbUtils.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
+#include "refbooks/ParamConditions.h"
 
 #include <QObject>
 
@@ -140,6 +141,8 @@ void TFurnBooks::setupVariants()
     Var->LockSql = QStringLiteral("select %1 from rsh_spr_tip_furn_var where %2 with lock").arg(kVarColumns, kVarKey);
     Var->List.setMaster(&Types.List);
     Var->MasterSql = QStringLiteral("select id_tip_furn from rsh_spr_tip_furn where id_tip_furn = :id_tip_furn with lock");
+    Var->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME_SIDE"),
+                          {QStringLiteral("ID_PARAM_VALUE_LEFT"), QStringLiteral("ID_PARAM_VALUE_RIGHT")});
     Var->FeedsCache = true;
     Var->RefreshAfterWrite = true;
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -279,6 +282,7 @@ void TFurnBooks::setupDetails()
     }
     Prim->NewKey = rowKey;
     Kompl->Defaults = [](Dataset &row) { row.setField(QStringLiteral("KOL"), 1.0); };
+    Params->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     Params->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("ID_PARAM_NAME"), -1);
         row.setField(QStringLiteral("ID_PARAM_VALUE"), -1);

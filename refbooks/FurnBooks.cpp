@@ -6,6 +6,7 @@
 #include "core/DbUtils.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
 #include "refbooks/ParamConditions.h"
 
 #include <QObject>
@@ -176,8 +177,18 @@ void TFurnBooks::setupVariants()
             DeleteFurnVarContent(tr, var);
             return;
         }
-        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0)
+        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0) {
+            // A source deleted elsewhere while the dialog was open would
+            // give an empty copy; the lock keeps it until the copy is stored.
+            fb::Query source(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                                "and id_var = :id_var with lock"));
+            source.setParam(QStringLiteral("id_tip_furn"), m_copySource.idTipFurn);
+            source.setParam(QStringLiteral("id_var"), m_copySource.idVar);
+            source.execute();
+            if (!source.next())
+                throw TBookConflict(true);
             CopyFurnVarContent(tr, var.idTipFurn, m_copySource.idVar, var.idVar);
+        }
         SyncFurnVarSides(tr, var, row.value(QStringLiteral("CNT_STOR")).toInt());
     };
 }

@@ -301,3 +301,18 @@ TEST_F(AccessorySets, NoConditionNamesAParameterOrValueDeletedElsewhere)
                   QVariantList{QStringLiteral("1:11")});
     }
 }
+
+// Another workstation deletes one of the selected sets before they are
+// dropped on a group: no set is copied, not even the one still there, and
+// the user is told.
+TEST_F(AccessorySets, NoSetIsCopiedWhenASelectedSetIsDeletedElsewhere)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("execute block as begin delete from aks_nabor_zag where id_nabor = 1; "
+                                    "delete from aks_nabor_cnt where id_nabor = 1; "
+                                    "delete from spr_rsh_param_prim where id_obj_zag = 1; end"));
+    boxes.clear();
+    m_window->DropSets(2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_nabor from aks_nabor_zag")), QVariantList{2});
+}

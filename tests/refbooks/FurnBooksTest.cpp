@@ -287,3 +287,21 @@ TEST_F(FurnBooks, NothingNamesAParameterOrValueDeletedElsewhere)
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
     }
 }
+
+// Another workstation deletes the variant while its copy's dialog is open:
+// no empty copy is stored, and the user is told.
+TEST_F(FurnBooks, AVariantDeletedElsewhereIsNotCopied)
+{
+    boxes.clear();
+    EXPECT_FALSE(m_books->CopyVariant([this](Dataset &) {
+        otherWorkstation(QStringLiteral("execute block as begin "
+                                        "delete from rsh_str_furns_elems where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 1; "
+                                        "delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 1; end"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(rows("rsh_spr_tip_furn_var", "id_tip_furn || '/' || id_var"), QStringLiteral("1/2"));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem", "id_var"), QString());
+}

@@ -726,3 +726,31 @@ TEST_F(MainWindowActions, TheTablesColumnChoiceStandsRightAfterChangeAndFitsTheP
     EXPECT_TRUE(tools->rect().contains(button->geometry()));
     shot(*m_main, "product-table-tools.png");
 }
+
+TEST_F(MainWindowActions, TheViewSwitchStandsRightAfterTheColumnChoiceAndFitsTheProgramsOwnWidth)
+{
+    m_main->resize(1024, 768);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+    m_main->PCBottom->setCurrentIndex(1);
+    auto *tools = m_main->findChild<QToolBar *>(QStringLiteral("ToolBar2"));
+    ASSERT_TRUE(tools);
+    auto *table = m_main->findChild<QAction *>(QStringLiteral("AIzdTable"));
+    ASSERT_TRUE(table);
+    const QList<QAction *> order = tools->actions();
+    EXPECT_EQ(order.indexOf(table), order.indexOf(m_main->ACntNstr) + 1);
+    // The tool bar's own buttons keep their order.
+    const QList<QAction *> own{m_main->AIzdAdd, m_main->AIzdDel, m_main->AIzdMod, m_main->ACntNstr,
+                               m_main->AIzdMake, m_main->AIzdModSpec, m_main->ASaveAsTipBauart,
+                               m_main->AIzdZoomInc, m_main->AIzdZoomDec};
+    for (qsizetype i = 1; i < own.size(); ++i)
+        EXPECT_LT(order.indexOf(own[i - 1]), order.indexOf(own[i])) << own[i]->objectName().toStdString();
+    // Reached from the cards and back from the table.
+    for (bool on : {false, true}) {
+        table->setChecked(on);
+        QWidget *button = tools->widgetForAction(table);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000))
+            << "table " << on << ": not behind the tool bar's overflow";
+        EXPECT_TRUE(tools->rect().contains(button->geometry())) << "table " << on;
+    }
+}

@@ -341,9 +341,10 @@ inline std::size_t MedianRound(const Ranked &ranked)
 // slowest of the rounds it kept the processor throughout: "  slowest round
 // 131 us: 3 preemptions, ...; median round 34.0 us: 0 preemptions, ...;
 // preempted in 12 of 2000 rounds; slowest round without a preemption
-// 88.1 us: ...". A round long on the clock but short on the processor with
-// no preemption lost its time outside the system's view (the host ran
-// something else on the processor). Nothing when the group kept no usage.
+// 88.1 us: ..." (that last when the slowest round was preempted). A round
+// long on the clock but short on the processor with no preemption lost its
+// time outside the system's view (the host ran something else on the
+// processor). Nothing when the group kept no usage.
 inline void PrintRoundUsage(const std::string &group, const std::string &side)
 {
     const Group *g = Find(group);
@@ -372,7 +373,7 @@ inline void PrintRoundUsage(const std::string &group, const std::string &side)
                 Duration(ranked.back().first).c_str(), UsageText(*UsageOf(*g, slowest, side)).c_str(),
                 Duration(ranked[(ranked.size() - 1) / 2].first).c_str(), UsageText(*UsageOf(*g, median, side)).c_str(),
                 preempted, ranked.size());
-    if (unpreempted)
+    if (unpreempted && unpreempted->second != slowest)
         std::printf("; slowest round without a preemption %s: %s", Duration(unpreempted->first).c_str(),
                     UsageText(*UsageOf(*g, unpreempted->second, side)).c_str());
     std::printf("\n");

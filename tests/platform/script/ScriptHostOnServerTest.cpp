@@ -40,9 +40,7 @@ protected:
             GTEST_SKIP() << why.toStdString();
         server = std::make_unique<FbServer>();
         ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        fb::ConnectionParams params = server->params(QStringLiteral("script.fdb"));
-        params.charset = QStringLiteral("WIN1251");
-        connection.create(params);
+        connection.create(FbServer::asProgram(server->params(QStringLiteral("script.fdb"))));
         fb::ScriptRunner(connection)
             .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(250), NOTE BLOB SUB_TYPE TEXT);"
                                 "SET TERM ^ ;"

@@ -19,7 +19,13 @@ using elemends::HasEnds;
 
 namespace {
 
-const QLatin1String Yes("T");
+// A flag column set: "T". Asked of every content line of every header a
+// recalculation tries, so compared in place rather than through Qt's
+// out-of-line comparison with a Latin-1 text.
+bool IsYes(const QString &flag)
+{
+    return flag.size() == 1 && flag.front() == u'T';
+}
 
 TCadPoint Diff(const TCadPoint &a, const TCadPoint &b)
 {
@@ -96,7 +102,7 @@ bool HasLine(const TQXSpr_Rsh_Soed_Zag &zag, int idx_art, const TQXElem &e)
         if (line.idx_art != idx_art || line.mat.id_mat != e.mat->id_mat ||
             !ColorFits(line.color.id_color, e.color.id_color))
             continue;
-        if (line.is_vert != Yes || e.alp_gor == 90 || e.alp_gor == 270)
+        if (!IsYes(line.is_vert) || e.alp_gor == 90 || e.alp_gor == 270)
             return true;
     }
     return false;
@@ -199,7 +205,7 @@ int ListSoedZags(TCadObject &object, const QList<TQXSpr_Rsh_Soed_Zag> &zags, QSt
 {
     int first = 0;
     for (const TQXSpr_Rsh_Soed_Zag &zag : zags) {
-        if (!IsSoedZagApplicable(object, zag) || zag.is_act != Yes)
+        if (!IsSoedZagApplicable(object, zag) || !IsYes(zag.is_act))
             continue;
         AddLine(text, zag.id_soed, zag.name);
         if (first == 0)
@@ -270,7 +276,7 @@ bool IsPrilZagApplicable(TCadObject &object, const TQXSpr_Rsh_Pril_Zag &zag)
         return false;
     if (IsSliding(e1->kontur) && IsSliding(e2->kontur)) {
         const bool samePlane = e1->kontur->n_pl == e2->kontur->n_pl;
-        return zag.is_one_pl == Yes ? samePlane : !samePlane;
+        return IsYes(zag.is_one_pl) ? samePlane : !samePlane;
     }
     return true;
 }

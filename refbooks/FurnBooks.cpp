@@ -6,6 +6,8 @@
 #include "core/DbUtils.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
+#include "refbooks/ParamConditions.h"
 
 #include <QObject>
 
@@ -140,6 +142,8 @@ void TFurnBooks::setupVariants()
     Var->LockSql = QStringLiteral("select %1 from rsh_spr_tip_furn_var where %2 with lock").arg(kVarColumns, kVarKey);
     Var->List.setMaster(&Types.List);
     Var->MasterSql = QStringLiteral("select id_tip_furn from rsh_spr_tip_furn where id_tip_furn = :id_tip_furn with lock");
+    Var->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME_SIDE"),
+                          {QStringLiteral("ID_PARAM_VALUE_LEFT"), QStringLiteral("ID_PARAM_VALUE_RIGHT")});
     Var->FeedsCache = true;
     Var->RefreshAfterWrite = true;
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -173,8 +177,18 @@ void TFurnBooks::setupVariants()
             DeleteFurnVarContent(tr, var);
             return;
         }
-        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0)
+        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0) {
+            // A source deleted elsewhere while the dialog was open would
+            // give an empty copy; the lock keeps it until the copy is stored.
+            fb::Query source(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                                "and id_var = :id_var with lock"));
+            source.setParam(QStringLiteral("id_tip_furn"), m_copySource.idTipFurn);
+            source.setParam(QStringLiteral("id_var"), m_copySource.idVar);
+            source.execute();
+            if (!source.next())
+                throw TBookConflict(true);
             CopyFurnVarContent(tr, var.idTipFurn, m_copySource.idVar, var.idVar);
+        }
         SyncFurnVarSides(tr, var, row.value(QStringLiteral("CNT_STOR")).toInt());
     };
 }
@@ -279,6 +293,7 @@ void TFurnBooks::setupDetails()
     }
     Prim->NewKey = rowKey;
     Kompl->Defaults = [](Dataset &row) { row.setField(QStringLiteral("KOL"), 1.0); };
+    Params->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     Params->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("ID_PARAM_NAME"), -1);
         row.setField(QStringLiteral("ID_PARAM_VALUE"), -1);

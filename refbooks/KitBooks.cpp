@@ -5,6 +5,7 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
+#include "refbooks/ParamConditions.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TKitBooks::TKitBooks(TFrmData &data, TRefBook &kits, QObject *owner)
     Params->List.setMaster(&Cnt->List);
     Params->MasterSql = QStringLiteral("select id_kompl_cnt from spr_rsh_kompl_cnt where id_kompl = :id_kompl and "
                                        "id_kompl_cnt = :id_kompl_cnt with lock");
+    Params->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     Params->RefreshAfterWrite = true;
     Params->FeedsCache = true;
     Params->EditRight = Right::TechBooksEdit;

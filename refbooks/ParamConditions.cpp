@@ -34,6 +34,17 @@ void DeleteParamConditions(fb::Transaction &transaction, int idSys, TConditionKi
     q.execute();
 }
 
+QList<TRefBook::Ref> ParamRefs(const QString &nameField, const QStringList &valueFields)
+{
+    QList<TRefBook::Ref> refs{
+        {nameField, QStringLiteral("select id_param_name from rsh_param_name where id_param_name = :%1 with lock").arg(nameField)}};
+    for (const QString &value : valueFields)
+        refs.append({value, QStringLiteral("select id_param_value from rsh_param_value where id_param_value = :%1 and "
+                                           "id_param_name = :%2 with lock")
+                                .arg(value, nameField)});
+    return refs;
+}
+
 TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &linesTable,
                                    const QString &sysField, const QString &zagField, const QString &cntField,
                                    QObject *parent)
@@ -61,6 +72,7 @@ TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &
                     .arg(cntField, linesTable,
                          sysField.isEmpty() ? QString() : sysField + QStringLiteral(" = :id_sys and "), zagField);
     List.setMaster(&lines);
+    Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     FeedsCache = true;
     RefreshAfterWrite = true;
     NewKey = [this, vid, sysField, zagField, cntField](Dataset &row) {

@@ -122,6 +122,13 @@ void WireAccJournalFooter(TFrmMainBauart &w)
         });
     }
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
+    // Area and perimeter as their footer sums them; the mass as the product
+    // cards show it.
+    setDisplay(grid, {"ColSquare", "ColPerim"},
+               [](const QVariant &v) { return v.isNull() ? QString() : AccQuantityText(v.toDouble()); });
+    setDisplay(grid, {"ColMassa"}, [](const QVariant &v) {
+        return v.isNull() ? QString() : report::formatFloat(v.toDouble(), QStringLiteral("###,##0.###"), QLocale());
+    });
     // The lines' money as the cards show it.
     // The lines' table: the picture, and a check mark on a specification
     // changed by hand.

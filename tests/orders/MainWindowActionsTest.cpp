@@ -368,6 +368,34 @@ TEST_F(MainWindowActions, AnUncaptionedBoxBearsTheProgramsName)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
 }
 
+// The journal's mass, area and perimeter read as the product cards and the
+// journal's footer write them, not as the sums of doubles come out.
+TEST_F(MainWindowActions, TheJournalShowsMassAreaAndPerimeterAsTheCardsDo)
+{
+    exec(QStringLiteral("update doc_acc_cnt set f_sqrt = 1.1728394, perimetr = 3.2 where id_doc = 1"));
+    exec(QStringLiteral("update doc_acc_zag set massa = 1118.146848 where id_doc = 1"));
+    exec(QStringLiteral("update doc_acc_zag set massa = 42.608 where id_doc = 2"));
+    m_main->AAccRefresh->trigger();
+    struct Case
+    {
+        int idDoc;
+        const char *column;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {1, "ColMassa", "1,118.147"}, {2, "ColMassa", "42.608"}, {1, "ColSquare", "2.346"},
+        {1, "ColPerim", "6.4"},       {2, "ColSquare", "0"},
+    };
+    QAbstractItemModel *rows = m_main->GrdSpisok->gridModel();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), c.idDoc));
+        const int row = m_main->Journal->QSpDocAccZag.currentRow();
+        const int column = m_main->GrdSpisok->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0) << c.column;
+        EXPECT_EQ(rows->index(row, column).data().toString().toStdString(), c.shown) << c.column << " of " << c.idDoc;
+    }
+}
+
 // The order's totals under its products keep their whole text in view, also
 // with large figures in the window at its smallest.
 TEST_F(MainWindowActions, TheTotalsShowTheirWholeText)

@@ -259,3 +259,60 @@ TEST_F(AccessorySets, ThePickerNeedsAParameterAndOneOfItsValues)
     EXPECT_EQ(picker.cmbParamValue->currentIndex(), -1);
     m_window->Prim->List.cancel();
 }
+
+// Another workstation deletes the value, or the whole parameter, while a
+// condition is being added with it or changed to it: no condition names the
+// gone row, a changed one keeps what it had, and the user is told.
+TEST_F(AccessorySets, NoConditionNamesAParameterOrValueDeletedElsewhere)
+{
+    struct Case {
+        const char *what;
+        bool add;
+        const char *elsewhere;
+    };
+    const Case cases[] = {
+        {"a new condition, value gone", true, "delete from rsh_param_value where id_param_value = 12"},
+        {"a new condition, parameter gone", true,
+         "execute block as begin delete from rsh_param_value where id_param_name = 1; "
+         "delete from rsh_param_name where id_param_name = 1; end"},
+        {"a changed condition, value gone", false, "delete from rsh_param_value where id_param_value = 12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (1, 'Ширина')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, '100')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (12, 1, '200')"));
+        ASSERT_TRUE(m_window->Zag->Locate(1));
+        ASSERT_TRUE(m_window->Cnt->Locate(2));
+        m_window->Prim->Refresh();
+        boxes.clear();
+        auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+            row.setField(QStringLiteral("ID_PARAM_VALUE"), 12);
+            return true;
+        };
+        EXPECT_FALSE(c.add ? m_window->Prim->Add(edit) : m_window->Prim->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(column(QStringLiteral("select id_str || ':' || id_param_value from spr_rsh_param_prim "
+                                        "where id_obj_zag = 1 and id_obj_cnt = 2")),
+                  QVariantList{QStringLiteral("1:11")});
+    }
+}
+
+// Another workstation deletes one of the selected sets before they are
+// dropped on a group: no set is copied, not even the one still there, and
+// the user is told.
+TEST_F(AccessorySets, NoSetIsCopiedWhenASelectedSetIsDeletedElsewhere)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("execute block as begin delete from aks_nabor_zag where id_nabor = 1; "
+                                    "delete from aks_nabor_cnt where id_nabor = 1; "
+                                    "delete from spr_rsh_param_prim where id_obj_zag = 1; end"));
+    boxes.clear();
+    m_window->DropSets(2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_nabor from aks_nabor_zag")), QVariantList{2});
+}

@@ -49,7 +49,7 @@ protected:
         m_books.reset();
         for (const char *table : {"rsh_spr_tip_furn", "rsh_spr_tip_furn_var", "rsh_spr_tip_furn_elem", "rsh_str_furns",
                                   "rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params",
-                                  "rsh_str_furns_prim", "spr_sys_furns"})
+                                  "rsh_str_furns_prim", "spr_sys_furns", "rsh_param_name", "rsh_param_value"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -237,4 +237,71 @@ TEST_F(FurnBooks, NothingIsStoredUnderAnOwnerDeletedElsewhere)
         EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
     }
+}
+
+// Another workstation deletes a parameter value, or the whole parameter,
+// while a row's condition or a variant's side parameter is being set to it:
+// nothing names the gone row and the user is told.
+TEST_F(FurnBooks, NothingNamesAParameterOrValueDeletedElsewhere)
+{
+    using Edit = std::function<bool(Dataset &)>;
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TFurnBooks &, const Edit &)> store;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const char *valueGone = "delete from rsh_param_value where id_param_value = 52";
+    const char *paramGone = "execute block as begin delete from rsh_param_value where id_param_name = 5; "
+                            "delete from rsh_param_name where id_param_name = 5; end";
+    const auto condition = [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(2) && b.Params->Add(edit); };
+    const auto side = [](TFurnBooks &b, const Edit &edit) { return b.Var->Modify(edit); };
+    const QVariantMap conditionValues{{"ID_PARAM_NAME", 5}, {"ID_PARAM_VALUE", 52}};
+    const QVariantMap sideValues{{"ID_PARAM_NAME_SIDE", 5}, {"ID_PARAM_VALUE_LEFT", 51}, {"ID_PARAM_VALUE_RIGHT", 52}};
+    const char *conditions = "select count(*) from rsh_str_furns_params where id_param_name = 5";
+    const char *sides = "select count(*) from rsh_spr_tip_furn_var where id_param_name_side = 5";
+    const QList<Case> cases{
+        {"a condition, value gone", condition, conditionValues, valueGone, conditions},
+        {"a condition, parameter gone", condition, conditionValues, paramGone, conditions},
+        {"a side parameter, right value gone", side, sideValues, valueGone, sides},
+        {"a side parameter, parameter gone", side, sideValues, paramGone, sides},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (5, 'Сторона')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (51, 5, 'Л')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (52, 5, 'П')"));
+        ASSERT_TRUE(m_books->Var->Locate(1));
+        boxes.clear();
+        EXPECT_FALSE(c.store(*m_books, [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            for (auto it = c.values.begin(); it != c.values.end(); ++it)
+                row.setField(it.key(), it.value());
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// Another workstation deletes the variant while its copy's dialog is open:
+// no empty copy is stored, and the user is told.
+TEST_F(FurnBooks, AVariantDeletedElsewhereIsNotCopied)
+{
+    boxes.clear();
+    EXPECT_FALSE(m_books->CopyVariant([this](Dataset &) {
+        otherWorkstation(QStringLiteral("execute block as begin "
+                                        "delete from rsh_str_furns_elems where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 1; "
+                                        "delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 1; end"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(rows("rsh_spr_tip_furn_var", "id_tip_furn || '/' || id_var"), QStringLiteral("1/2"));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem", "id_var"), QString());
 }

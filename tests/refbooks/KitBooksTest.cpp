@@ -139,3 +139,28 @@ TEST_F(KitBooks, AConditionIsNotAddedToALineDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 1) << "only the old condition";
 }
+
+// The same for a condition whose value or parameter another workstation
+// deleted while its dialog was open.
+TEST_F(KitBooks, NoConditionNamesAParameterOrValueDeletedElsewhere)
+{
+    for (const char *elsewhere : {"delete from rsh_param_value where id_param_value = 11",
+                                  "execute block as begin delete from rsh_param_value where id_param_name = 1; "
+                                  "delete from rsh_param_name where id_param_name = 1; end"}) {
+        SCOPED_TRACE(elsewhere);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (1, 'Сетка')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, 'Да')"));
+        ASSERT_TRUE(m_kits->Locate(1));
+        boxes.clear();
+        EXPECT_FALSE(m_books->Params->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(elsewhere));
+            row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+            row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 1) << "only the old condition";
+    }
+}

@@ -607,3 +607,36 @@ TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
 }
+
+// Another workstation deletes the value while a system parameter is being
+// set to it: the system keeps what it had and the user is told.
+TEST_F(SprSysTabs, NoSystemParameterNamesAValueDeletedElsewhere)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &p = tab<TFrameSprSysParams>(TFrmSprSys3::Params);
+    const auto stored = [this] {
+        return column(QStringLiteral("select id_param_name || ':' || id_param_value from spr_pr_sys_params "
+                                     "where id_sys = 1 order by id_str"));
+    };
+    const QVariantList before = stored();
+    ASSERT_TRUE(p.Book->List.locate(QStringLiteral("ID_PARAM_NAME"), 2));
+    boxes.clear();
+    EXPECT_FALSE(p.Book->Modify([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from rsh_param_value where id_param_value = 22"));
+        SetFields(row, {{"ID_PARAM_NAME", 2}, {"ID_PARAM_VALUE", 22}});
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(stored(), before);
+
+    boxes.clear();
+    EXPECT_FALSE(p.Book->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("execute block as begin delete from rsh_param_value where id_param_name = 1; "
+                                        "delete from rsh_param_name where id_param_name = 1; end"));
+        SetFields(row, {{"ID_PARAM_NAME", 1}, {"ID_PARAM_VALUE", 11}});
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(stored(), before);
+}

@@ -4,6 +4,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/script/ScriptHost.h"
 #include "platform/script/ScriptWorker.h"
+#include "tests/platform/script/CompileAndRun.h"
 #include "tests/support/FbServer.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::optional<ScriptError> compileAndRun(ScriptHost &host, const QString &text)
-{
-    if (auto error = host.compile(text))
-        throw std::runtime_error("does not compile: " + error->message().toStdString());
-    try {
-        host.run();
-    } catch (const ScriptError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 // A script's queries run in the program's transaction on a server's database
 // over the program's connection (Windows-1251).

@@ -7,7 +7,7 @@
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Query.h"
-#include "refbooks/ParamConditions.h"
+#include "refbooks/BookRefs.h"
 
 #include <QObject>
 
@@ -75,6 +75,7 @@ void setDetail(TRefBook &book, Dataset &master, const QString &table, const QStr
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(all, table, oldKey);
     book.List.setMaster(&master);
     book.MasterSql = kRowMaster.arg(QStringLiteral("idx"));
+    book.Refs = NamedBookRows(columns.split(QStringLiteral(", ")));
     book.FeedsCache = true;
     book.RefreshAfterWrite = true;
 }
@@ -110,7 +111,14 @@ void TFurnBooks::setupTypes()
     Types.UsageMessage = false;
     Types.UsageTestFirst = true;
     fb::Transaction &tr = m_data.IBTransaction1;
+    // The question comes after the usage test: the type's variants stay
+    // locked until the delete is stored, so no system is given one meanwhile.
     Types.IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.execute();
+        while (held.next()) {
+        }
         if (IsTipFurnUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsInUse));
@@ -163,7 +171,14 @@ void TFurnBooks::setupVariants()
     };
     Var->UsageMessage = false;
     Var->UsageTestFirst = true;
+    // As for types: the variant stays locked until the delete is stored.
     Var->IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                          "and id_var = :id_var with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.setParam(QStringLiteral("id_var"), row.field(QStringLiteral("ID_VAR")));
+        held.execute();
+        held.next();
         if (IsFurnVarUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsKitInUse));
@@ -230,6 +245,7 @@ void TFurnBooks::setupRows()
     // A group's header is stored under the variant; its material rows under
     // the header (AddMaterialRow).
     Str->MasterSql = kVarMaster;
+    Str->Refs = NamedBookRows(kStrColumns.split(QStringLiteral(", ")));
     Str->FeedsCache = true;
     fb::Transaction &tr = m_data.IBTransaction1;
     Str->NewKey = [this, &tr](Dataset &row) {
@@ -293,7 +309,7 @@ void TFurnBooks::setupDetails()
     }
     Prim->NewKey = rowKey;
     Kompl->Defaults = [](Dataset &row) { row.setField(QStringLiteral("KOL"), 1.0); };
-    Params->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
+    Kompl->Refs.append(KitRef(QStringLiteral("ID_KOMPL")));
     Params->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("ID_PARAM_NAME"), -1);
         row.setField(QStringLiteral("ID_PARAM_VALUE"), -1);

@@ -32,6 +32,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,11 +336,15 @@ inline std::size_t MedianRound(const Ranked &ranked)
     return ranked[(ranked.size() - 1) / 2].second;
 }
 
-// What a side's slowest round went through against its median round, and
-// in how many rounds the scheduler took the processor from it:
-// "  slowest round 131 us: 3 preemptions, ...; median round 34.0 us: 0
-// preemptions, ...; preempted in 12 of 2000 rounds". Nothing when the
-// group kept no usage.
+// What a side's slowest round went through against its median round, in
+// how many rounds the scheduler took the processor from it, and the
+// slowest of the rounds it kept the processor throughout: "  slowest round
+// 131 us: 3 preemptions, ...; median round 34.0 us: 0 preemptions, ...;
+// preempted in 12 of 2000 rounds; slowest round without a preemption
+// 88.1 us: ..." (that last when the slowest round was preempted). A round
+// long on the clock but short on the processor with no preemption lost its
+// time outside the system's view (the host ran something else on the
+// processor). Nothing when the group kept no usage.
 inline void PrintRoundUsage(const std::string &group, const std::string &side)
 {
     const Group *g = Find(group);
@@ -347,23 +352,31 @@ inline void PrintRoundUsage(const std::string &group, const std::string &side)
         return;
     Ranked ranked;
     std::size_t preempted = 0;
+    std::optional<std::pair<double, std::size_t>> unpreempted;
     for (std::size_t r = 0; r < g->rounds.size(); ++r) {
         const auto it = g->rounds[r].find(side);
         const Usage *u = UsageOf(*g, r, side);
         if (it == g->rounds[r].end() || !u)
             continue;
         ranked.push_back({it->second, r});
-        preempted += u->preemptions > 0;
+        if (u->preemptions > 0)
+            ++preempted;
+        else if (!unpreempted || it->second > unpreempted->first)
+            unpreempted = {it->second, r};
     }
     if (ranked.empty())
         return;
     ranked = Ranking(std::move(ranked));
     const std::size_t slowest = ranked.back().second;
     const std::size_t median = MedianRound(ranked);
-    std::printf("  slowest round %s: %s; median round %s: %s; preempted in %zu of %zu rounds\n",
+    std::printf("  slowest round %s: %s; median round %s: %s; preempted in %zu of %zu rounds",
                 Duration(ranked.back().first).c_str(), UsageText(*UsageOf(*g, slowest, side)).c_str(),
                 Duration(ranked[(ranked.size() - 1) / 2].first).c_str(), UsageText(*UsageOf(*g, median, side)).c_str(),
                 preempted, ranked.size());
+    if (unpreempted && unpreempted->second != slowest)
+        std::printf("; slowest round without a preemption %s: %s", Duration(unpreempted->first).c_str(),
+                    UsageText(*UsageOf(*g, unpreempted->second, side)).c_str());
+    std::printf("\n");
 }
 
 // A side of a group against the time it must keep: its rounds, the goal

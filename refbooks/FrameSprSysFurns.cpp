@@ -8,7 +8,7 @@
 #include "core/forms/ValueLists.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmParams.h"
-#include "refbooks/ParamConditions.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/SysEntryCopy.h"
 
 #include <QAction>
@@ -121,7 +121,6 @@ TFrameSprSysParams::TFrameSprSysParams(TFrmData &data, QWidget *parent) : TFrame
                           {},
                           QStringLiteral("n.name")};
     SetSysStatements(*Book, table);
-    Book->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     Book->NewKey = [this, table](Dataset &row) {
         row.setField(QStringLiteral("ID_SYS"), Id);
         row.setField(QStringLiteral("ID_STR"), SysRowNumber(Data.IBTransaction1, table, row));

@@ -7,7 +7,7 @@
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Query.h"
-#include "refbooks/ParamConditions.h"
+#include "refbooks/BookRefs.h"
 
 #include <QObject>
 
@@ -75,6 +75,7 @@ void setDetail(TRefBook &book, Dataset &master, const QString &table, const QStr
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(all, table, oldKey);
     book.List.setMaster(&master);
     book.MasterSql = kRowMaster.arg(QStringLiteral("idx"));
+    book.Refs = NamedBookRows(columns.split(QStringLiteral(", ")));
     book.FeedsCache = true;
     book.RefreshAfterWrite = true;
 }
@@ -230,6 +231,7 @@ void TFurnBooks::setupRows()
     // A group's header is stored under the variant; its material rows under
     // the header (AddMaterialRow).
     Str->MasterSql = kVarMaster;
+    Str->Refs = NamedBookRows(kStrColumns.split(QStringLiteral(", ")));
     Str->FeedsCache = true;
     fb::Transaction &tr = m_data.IBTransaction1;
     Str->NewKey = [this, &tr](Dataset &row) {
@@ -293,7 +295,7 @@ void TFurnBooks::setupDetails()
     }
     Prim->NewKey = rowKey;
     Kompl->Defaults = [](Dataset &row) { row.setField(QStringLiteral("KOL"), 1.0); };
-    Params->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
+    Kompl->Refs.append(KitRef(QStringLiteral("ID_KOMPL")));
     Params->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("ID_PARAM_NAME"), -1);
         row.setField(QStringLiteral("ID_PARAM_VALUE"), -1);

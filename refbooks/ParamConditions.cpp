@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/forms/FrmRefBook.h"
 #include "platform/fb/Query.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 
 namespace {
@@ -32,17 +33,6 @@ void DeleteParamConditions(fb::Transaction &transaction, int idSys, TConditionKi
     if (idObjCnt != 0)
         q.setParam(QStringLiteral("id_obj_cnt"), idObjCnt);
     q.execute();
-}
-
-QList<TRefBook::Ref> ParamRefs(const QString &nameField, const QStringList &valueFields)
-{
-    QList<TRefBook::Ref> refs{
-        {nameField, QStringLiteral("select id_param_name from rsh_param_name where id_param_name = :%1 with lock").arg(nameField)}};
-    for (const QString &value : valueFields)
-        refs.append({value, QStringLiteral("select id_param_value from rsh_param_value where id_param_value = :%1 and "
-                                           "id_param_name = :%2 with lock")
-                                .arg(value, nameField)});
-    return refs;
 }
 
 TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &lines, const QString &linesTable,

@@ -34,11 +34,6 @@ enum class TConditionKind {
 // of work.
 void DeleteParamConditions(fb::Transaction &transaction, int idSys, TConditionKind vid, int idObjCnt, int idObjZag);
 
-// The parameter a row names by `nameField` and each of its values named by
-// `valueFields`, as references of the row's book (TRefBook::Refs): a row is
-// not stored naming a parameter or value that another workstation deleted.
-QList<TRefBook::Ref> ParamRefs(const QString &nameField, const QStringList &valueFields);
-
 // The list of the conditions of the current row of a book's line list, with
 // the parameter's name and the value's text (PARAM_NAME, PARAM_VALUE). The
 // owner comes from the line list's fields: `sysField` (empty: system 0),

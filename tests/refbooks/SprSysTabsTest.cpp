@@ -640,3 +640,42 @@ TEST_F(SprSysTabs, NoSystemParameterNamesAValueDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(stored(), before);
 }
+
+// Another workstation deletes the material or colour while a filling
+// setting's element or line is being stored with it: no row names the gone
+// one, and the user is told.
+TEST_F(SprSysTabs, NoRowNamesAMaterialOrColourDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        TSysLevel TFrameSprSysSettings::*level;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"element, material gone", &TFrameSprSysSettings::Elem, {{"ID_MAT", 801}, {"ID_COLOR", 0}},
+         "delete from spr_mat where id_mat = 801", "select count(*) from spr_rsh_zapoln_elem where id_mat = 801"},
+        {"line, colour gone", &TFrameSprSysSettings::Spec, {{"ID_MAT", 601}, {"ID_COLOR", 3}},
+         "delete from spr_color where id_color = 3", "select count(*) from spr_rsh_zapoln_spec where id_color = 3"},
+        {"line, profile material gone", &TFrameSprSysSettings::Spec, {{"ID_MAT", 601}, {"ID_COLOR", 0}, {"ID_MAT_PROF", 701}},
+         "delete from spr_mat where id_mat = 701", "select count(*) from spr_rsh_zapoln_spec where id_mat_prof = 701"},
+    };
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(z.Zag.Book->Locate(1));
+        boxes.clear();
+        TSysLevel &level = z.*c.level;
+        EXPECT_FALSE(level.Book->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            SetFields(row, c.values);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/script/ScriptHost.h"
 #include "platform/script/ScriptStatements.h"
 #include "platform/script/ScriptWorker.h"
+#include "tests/platform/script/CompileAndRun.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempDatabase.h"
 
@@ -12,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -29,25 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs a script that must compile; gives the error it raised, or none.
-// A given `sql` is the script's variable of that name, set on a line before
-// the text.
-std::optional<ScriptError> compileAndRun(ScriptHost &host, QString text, const QString &sql = {})
-{
-    if (!sql.isNull())
-        text = QStringLiteral("var sql = ") +
-               QString::fromUtf8(QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact)) +
-               QStringLiteral("[0];\n") + text;
-    if (auto error = host.compile(text))
-        throw std::runtime_error("does not compile: " + error->message().toStdString());
-    try {
-        host.run();
-    } catch (const ScriptError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 // The script workers this process started: the live ones, or with those
 // that ended and wait to be reaped as well.
@@ -582,11 +562,7 @@ protected:
                                 "INSERT INTO T VALUES (2, NULL, 20, NULL);"
                                 "CREATE SEQUENCE G;"
                                 "CREATE SEQUENCE GEN_ID_DOC;"
-                                "CREATE SEQUENCE GEN_VER;"
-                                "SET TERM ^ ;"
-                                "CREATE PROCEDURE FOREVER RETURNS (N INTEGER) AS BEGIN N = 0; "
-                                "WHILE (1 = 1) DO N = N + 1; SUSPEND; END^"
-                                "SET TERM ; ^"));
+                                "CREATE SEQUENCE GEN_VER;"));
         tr = std::make_unique<fb::Transaction>(db->connection());
         host.setDatabase(*tr);
         host.addProcedure(QStringLiteral("Check"), {}, {}, [this](const QString &) { ++checks; });
@@ -819,24 +795,6 @@ TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
         "if (a !== 1 || b !== 2 || c !== 2 || d !== 1 || !e) throw [a, b, c, d, e].join();"));
     EXPECT_FALSE(error) << error->message().toStdString();
     EXPECT_EQ(count(QStringLiteral("ID = 3 AND NAME = 'added'")), 1);
-}
-
-// The time limit holds inside a statement too: the engine cancels it, the
-// run ends as interrupted and the transaction goes on.
-TEST_F(ScriptHostDatabase, AStatementRunningAtTheLimitIsCancelled)
-{
-    host.setTimeLimit(300ms);
-    for (const char *text : {"Basa.query('select N from FOREVER').open();",
-                             "try { Basa.query('select N from FOREVER').open(); } catch (e) {}\nwhile (true) {}",
-                             "Basa.query('select count(*) from rdb$types a, rdb$types b, rdb$types c, "
-                             "rdb$types d').open();"}) {
-        const auto error = compileAndRun(host, QString::fromLatin1(text));
-        ASSERT_TRUE(error) << text;
-        EXPECT_EQ(error->kind(), ScriptError::Interrupted) << text << ": " << error->message().toStdString();
-        EXPECT_EQ(count(QStringLiteral("ID > 0")), 2) << text;
-    }
-    host.setTimeLimit(ScriptHost::kDefaultTimeLimit);
-    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Basa.query('select count(*) from T').open();")));
 }
 
 // Rows come over in batches and a close goes without waiting for an answer:

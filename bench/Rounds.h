@@ -418,17 +418,24 @@ inline std::vector<double> RatiosOf(const std::string &group, const std::string 
 // What the round of the largest ratio a / b went through against the round
 // of the median ratio, each side's time and usage in it:
 // "  largest ratio's round (1.64): a 283 ms, 19 preemptions, ...; b 172 ms,
-// ...; median ratio's round (1.08): ...". Nothing when the group kept no
-// usage.
+// ...; median ratio's round (1.08): ...; a/b on the processor per round:
+// median 1.06, largest 1.12". Nothing when the group kept no usage.
 inline void PrintRatioRoundUsage(const std::string &group, const std::string &a, const std::string &b)
 {
     const Group *g = Find(group);
     if (!g)
         return;
     Ranked ranked;
-    for (const auto &[ratio, round] : RatioRounds(group, a, b))
-        if (UsageOf(*g, round, a) && UsageOf(*g, round, b))
-            ranked.push_back({ratio, round});
+    std::vector<double> onProcessor;
+    for (const auto &[ratio, round] : RatioRounds(group, a, b)) {
+        const Usage *x = UsageOf(*g, round, a);
+        const Usage *y = UsageOf(*g, round, b);
+        if (!x || !y)
+            continue;
+        ranked.push_back({ratio, round});
+        if (y->cpu > 0)
+            onProcessor.push_back(x->cpu / y->cpu);
+    }
     if (ranked.empty())
         return;
     ranked = Ranking(std::move(ranked));
@@ -436,9 +443,17 @@ inline void PrintRatioRoundUsage(const std::string &group, const std::string &a,
         return a + " " + Duration(g->rounds[r].at(a)) + ", " + UsageText(*UsageOf(*g, r, a)) + "; " + b + " " +
                Duration(g->rounds[r].at(b)) + ", " + UsageText(*UsageOf(*g, r, b));
     };
-    std::printf("  largest ratio's round (%.2f): %s; median ratio's round (%.2f): %s\n", ranked.back().first,
+    std::printf("  largest ratio's round (%.2f): %s; median ratio's round (%.2f): %s", ranked.back().first,
                 sides(ranked.back().second).c_str(), ranked[(ranked.size() - 1) / 2].first,
                 sides(MedianRound(ranked)).c_str());
+    // The same ratio of the thread's seconds on the processor: what is left
+    // of the slowest ratio without the time the machine kept it waiting.
+    if (!onProcessor.empty()) {
+        const Stats cpu = StatsOf(onProcessor);
+        std::printf("; %s/%s on the processor per round: median %.2f, largest %.2f", a.c_str(), b.c_str(), cpu.median,
+                    cpu.max);
+    }
+    std::printf("\n");
 }
 
 // Two sides of a group and their ratio: each side's median and slowest

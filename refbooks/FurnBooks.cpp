@@ -111,7 +111,14 @@ void TFurnBooks::setupTypes()
     Types.UsageMessage = false;
     Types.UsageTestFirst = true;
     fb::Transaction &tr = m_data.IBTransaction1;
+    // The question comes after the usage test: the type's variants stay
+    // locked until the delete is stored, so no system is given one meanwhile.
     Types.IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.execute();
+        while (held.next()) {
+        }
         if (IsTipFurnUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsInUse));
@@ -164,7 +171,14 @@ void TFurnBooks::setupVariants()
     };
     Var->UsageMessage = false;
     Var->UsageTestFirst = true;
+    // As for types: the variant stays locked until the delete is stored.
     Var->IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                          "and id_var = :id_var with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.setParam(QStringLiteral("id_var"), row.field(QStringLiteral("ID_VAR")));
+        held.execute();
+        held.next();
         if (IsFurnVarUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsKitInUse));

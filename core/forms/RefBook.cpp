@@ -153,13 +153,21 @@ void TRefBook::checkMaster(const QVariantMap &row)
 void TRefBook::checkRefs(const QVariantMap &row)
 {
     for (const Ref &ref : std::as_const(Refs)) {
-        const QString field = ref.Field.toUpper();
-        const QVariant value = row.value(field);
+        const QVariant value = row.value(ref.Field.toUpper());
         if (value.isNull() || value.toInt() <= 0)
             continue;
-        if (m_op == Op::Modify && sameValue(value, m_original.value(field)))
+        fb::Query q(Data.IBTransaction1, ref.Sql);
+        const QStringList names = q.paramNames();
+        // A change that keeps every value the row is found by names what
+        // it named before.
+        if (m_op == Op::Modify && std::all_of(names.begin(), names.end(), [&](const QString &name) {
+                return sameValue(row.value(name.toUpper()), m_original.value(name.toUpper()));
+            }))
             continue;
-        if (!heldRow(Data.IBTransaction1, ref.Sql, row))
+        for (const QString &name : names)
+            q.setParam(name, row.value(name.toUpper()));
+        q.execute();
+        if (!q.next())
             throw TBookConflict(true);
     }
 }

@@ -79,10 +79,10 @@ public:
     bool MasterOnModify = false;
     // A row of another book that the row names by `Field` (a colour, a
     // parameter value): `Sql` reads it "with lock" by the row's values when
-    // the row is added or the field is changed, so that a row another
-    // workstation deleted meanwhile is not named, and the lock keeps it until
-    // the row is stored. A field that is empty, 0 or below (a special code)
-    // names no row.
+    // the row is added or a value it is read by is changed, so that a row
+    // another workstation deleted meanwhile is not named, and the lock keeps
+    // it until the row is stored. A field that is empty, 0 or below (a
+    // special code) names no row.
     struct Ref {
         QString Field;
         QString Sql;

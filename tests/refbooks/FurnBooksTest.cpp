@@ -352,3 +352,43 @@ TEST_F(FurnBooks, NoRowNamesAMaterialColourOrKitDeletedElsewhere)
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
     }
 }
+
+// While "Удалить?" waits for an answer on an unused variant or type, another
+// workstation's system book offers that variant: either that offer or the
+// delete fails, and no system is left offering a gone variant.
+TEST_F(FurnBooks, NoSystemIsLeftOfferingAVariantDeletedAfterItsUsageTest)
+{
+    struct Case {
+        const char *what;
+        int type;
+        int var;
+    };
+    exec(QStringLiteral("insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (2, 1, 'Двойная', 0)"));
+    m_types->Refresh();
+    for (const Case &c : {Case{"a variant", 1, 2}, Case{"a type", 2, 1}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_types->Locate(c.type));
+        ASSERT_TRUE(m_books->Var->Locate(c.var));
+        bool offered = false;
+        MsgHandlerScope answer([&](const MsgRequest &) {
+            try {
+                otherWorkstation(QStringLiteral("execute block as declare v int; begin "
+                                                "select id_var from rsh_spr_tip_furn_var where id_tip_furn = %1 "
+                                                "and id_var = %2 with lock into :v; "
+                                                "insert into spr_sys_furns (id_sys, id_tip_furn, id_var, idx) "
+                                                "values (2, %1, %2, 1); end")
+                                     .arg(c.type)
+                                     .arg(c.var));
+                offered = true;
+            } catch (const std::exception &) {
+            }
+            return MsgAnswer::Yes;
+        });
+        const bool deleted = c.var == 2 ? m_books->Var->Delete() : m_types->Delete();
+        EXPECT_NE(deleted, offered);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_sys_furns sf where not exists (select 1 from "
+                                        "rsh_spr_tip_furn_var v where v.id_tip_furn = sf.id_tip_furn and "
+                                        "v.id_var = sf.id_var)")),
+                  0);
+    }
+}

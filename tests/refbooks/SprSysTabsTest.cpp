@@ -679,3 +679,34 @@ TEST_F(SprSysTabs, NoRowNamesAMaterialOrColourDeletedElsewhere)
         EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
     }
 }
+
+// Another workstation deletes the fittings variant while it is being added
+// to the system or a system's entry is being changed to it: the system
+// offers no gone variant, and the user is told.
+TEST_F(SprSysTabs, NoSystemOffersAFittingsVariantDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into rsh_spr_tip_furn (id_tip_furn, name) values (2, 'Раздвижная')"));
+    exec(QStringLiteral("insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (2, 1, 'Двойная', 4)"));
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &f = tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
+    const auto offered = [this] {
+        return column(QStringLiteral("select id_tip_furn || '/' || id_var from spr_sys_furns where id_sys = 1 order by 1"));
+    };
+    const QVariantList before = offered();
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "added" : "changed");
+        exec(QStringLiteral("update or insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) "
+                            "values (2, 1, 'Двойная', 4) matching (id_tip_furn, id_var)"));
+        ASSERT_TRUE(f.Book->List.locate(QStringLiteral("ID_TIP_FURN"), 1));
+        boxes.clear();
+        auto edit = [this](Dataset &row) {
+            otherWorkstation(QStringLiteral("delete from rsh_spr_tip_furn_var where id_tip_furn = 2 and id_var = 1"));
+            SetFields(row, {{"ID_TIP_FURN", 2}, {"ID_VAR", 1}});
+            return true;
+        };
+        EXPECT_FALSE(add ? f.Book->Add(edit) : f.Book->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(offered(), before);
+    }
+}

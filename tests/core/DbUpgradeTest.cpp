@@ -8,6 +8,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/OwnTransaction.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 
 namespace {
 
+using owntransaction::exec;
+using owntransaction::scalar;
+
 QString extract(fb::Connection &connection)
 {
     fb::Transaction tr(connection);
@@ -38,24 +42,6 @@ QString readFile(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
-}
-
-void exec(fb::Connection &connection, const QString &sql, const QVariantMap &params = {})
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execute();
-    tr.commit();
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 TEST(DbStructure, BothFormsOfTheScriptReadAlike)

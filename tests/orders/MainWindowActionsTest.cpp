@@ -396,6 +396,24 @@ TEST_F(MainWindowActions, TheJournalShowsMassAreaAndPerimeterAsTheCardsDo)
     }
 }
 
+// The product table writes a line's area and perimeter as its card does.
+TEST_F(MainWindowActions, TheProductTableShowsAreaAndPerimeterAsTheCardsDo)
+{
+    exec(QStringLiteral("update doc_acc_cnt set f_sqrt = 1.1728394, perimetr = 4.36666667, w = 1400, h = 1250.5 "
+                        "where id_str = 1"));
+    m_main->RefreshAccCnt();
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->findChild<QAction *>(QStringLiteral("AIzdTable"))->setChecked(true);
+    QAbstractItemModel *table = m_main->GrdCnt->gridModel();
+    ASSERT_EQ(table->rowCount(), 1);
+    const std::pair<const char *, const char *> cases[] = {
+        {"ColFSqrt", "1.173"}, {"ColPerimetr", "4.367"}, {"ColW", "1,400"}, {"ColH", "1,250.5"}};
+    for (const auto &[column, shown] : cases)
+        EXPECT_EQ(table->index(0, m_main->GrdCnt->columnByName(QLatin1String(column))).data().toString().toStdString(),
+                  shown)
+            << column;
+}
+
 // The order's totals under its products keep their whole text in view, also
 // with large figures in the window at its smallest.
 TEST_F(MainWindowActions, TheTotalsShowTheirWholeText)

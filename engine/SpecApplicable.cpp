@@ -11,7 +11,9 @@
 #include "model/SprLookups.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 using elemends::AsElem;
@@ -162,18 +164,44 @@ bool IsJointSoedZagApplicable(TQXSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
 }
 
 // Total thickness of the filling's layers as the cached filling elements
-// give it: every matching element adds its material's thickness.
+// give it: every matching element adds its material's thickness. The joints
+// of a filling ask one after another, so the last answer is kept on the
+// thread with all it was worked out from: the books, and each layer's
+// material and colour in order.
 double ZapolnThickness(const TQXZapoln &zapoln)
 {
+    struct Kept
+    {
+        std::uint64_t books = 0;
+        std::vector<std::pair<int, int>> layers;
+        double total = 0;
+    };
+    thread_local Kept kept;
     const SprCache &cache = SprCache::current();
+    const QList<TQXSpr_Zapoln_Cnt> &layers = zapoln.layers;
+    const auto same = [&] {
+        if (kept.books != cache.serial() || kept.layers.size() != std::size_t(layers.size()))
+            return false;
+        for (qsizetype i = 0; i < layers.size(); ++i)
+            if (kept.layers[std::size_t(i)] != std::pair{layers[i].mat.id_mat, layers[i].color.id_color})
+                return false;
+        return true;
+    };
+    if (same())
+        return kept.total;
     const QList<TQXSpr_Zapoln_Elem> &elems = cache.books().zapolnElems;
     double total = 0;
-    for (const TQXSpr_Zapoln_Cnt &layer : zapoln.layers)
+    kept.layers.clear();
+    for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
             const TQXSpr_Zapoln_Elem &elem = elems.at(pos);
             if (ColorFits(elem.color.id_color, layer.color.id_color))
                 total += elem.mat.l;
         }
+        kept.layers.emplace_back(layer.mat.id_mat, layer.color.id_color);
+    }
+    kept.books = cache.serial();
+    kept.total = total;
     return total;
 }
 

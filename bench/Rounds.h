@@ -13,8 +13,17 @@
 // side that times a part of its work itself returns that part. A side that
 // fails throws; the benchmark then ends with the error and keeps none of
 // its rounds. No round is left out: the first call of each side counts.
+//
+// What the calling thread went through while a side was timed is kept with
+// each round (Usage: involuntary context switches, waits, page faults, its
+// time on the processor), read before the clock starts and after it stops;
+// the goal lines are followed by what the slowest round had against the
+// median round, to tell the machine's slow rounds from the work's own.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,19 +32,97 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace rounds {
 
-// The seconds the call took.
+// What the calling thread went through: the times the scheduler took the
+// processor from it (preemptions), the times it gave it up to wait, its
+// page faults, and its seconds on the processor.
+struct Usage
+{
+    long preemptions = 0;
+    long waits = 0;
+    long faults = 0;
+    double cpu = 0;
+
+    // Read before a span: the processor's clock last, next to the span.
+    static Usage Before()
+    {
+        Usage u = Counts();
+        u.cpu = Cpu();
+        return u;
+    }
+
+    // Read after a span: the processor's clock first.
+    static Usage After()
+    {
+        const double cpu = Cpu();
+        Usage u = Counts();
+        u.cpu = cpu;
+        return u;
+    }
+
+    static Usage Counts()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return {r.ru_nivcsw, r.ru_nvcsw, r.ru_minflt + r.ru_majflt, 0};
+    }
+
+    static double Cpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
+    Usage &operator+=(const Usage &o)
+    {
+        preemptions += o.preemptions;
+        waits += o.waits;
+        faults += o.faults;
+        cpu += o.cpu;
+        return *this;
+    }
+
+    friend Usage operator-(const Usage &a, const Usage &b)
+    {
+        return {a.preemptions - b.preemptions, a.waits - b.waits, a.faults - b.faults, a.cpu - b.cpu};
+    }
+};
+
+// The usage of the spans Timed measured on this thread since Run last
+// looked, and whether there was any.
+struct TimedUsage
+{
+    Usage sum;
+    bool any = false;
+};
+
+inline TimedUsage &ThreadTimedUsage()
+{
+    static thread_local TimedUsage usage;
+    return usage;
+}
+
+// The seconds the call took. The thread's usage is read outside the timed
+// span and added to what the current side of Run went through.
 template <typename Work>
 double Timed(Work &&work)
 {
+    const Usage before = Usage::Before();
     const auto start = std::chrono::steady_clock::now();
     std::forward<Work>(work)();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    const Usage after = Usage::After();
+    TimedUsage &kept = ThreadTimedUsage();
+    kept.sum += after - before;
+    kept.any = true;
+    return std::chrono::duration<double>(end - start).count();
 }
 
 struct Side
@@ -50,6 +137,9 @@ struct Group
     std::map<std::string, std::vector<double>> seconds;
     // A round's seconds of the side, or 0 when the side did not run in it.
     std::vector<std::map<std::string, double>> rounds;
+    // What the thread went through in the timed spans of each side of a
+    // round (in the whole call of a side that used no Timed), by round.
+    std::vector<std::map<std::string, Usage>> usage;
 };
 
 inline std::map<std::string, Group> &Groups()
@@ -64,13 +154,20 @@ inline std::map<std::string, Group> &Groups()
 inline void Run(benchmark::State &state, const std::string &group, const std::vector<Side> &sides)
 {
     std::vector<std::map<std::string, double>> kept;
+    std::vector<std::map<std::string, Usage>> keptUsage;
     std::size_t round = 0;
     for (auto _ : state) {
         std::map<std::string, double> times;
+        std::map<std::string, Usage> usage;
         try {
             for (std::size_t k = 0; k < sides.size(); ++k) {
                 const Side &side = sides[(round + k) % sides.size()];
+                ThreadTimedUsage() = {};
+                const Usage before = Usage::Before();
                 times[side.name] = side.seconds();
+                const Usage whole = Usage::After() - before;
+                const TimedUsage &timed = ThreadTimedUsage();
+                usage[side.name] = timed.any ? timed.sum : whole;
             }
         } catch (const std::exception &e) {
             state.SkipWithError((group + ": " + e.what()).c_str());
@@ -78,13 +175,17 @@ inline void Run(benchmark::State &state, const std::string &group, const std::ve
         }
         state.SetIterationTime(times[sides.front().name]);
         kept.push_back(std::move(times));
+        keptUsage.push_back(std::move(usage));
         ++round;
     }
     Group &g = Groups()[group];
-    for (auto &times : kept) {
-        for (const auto &[name, seconds] : times)
+    // Rounds a benchmark kept by hand have no usage.
+    g.usage.resize(g.rounds.size());
+    for (std::size_t r = 0; r < kept.size(); ++r) {
+        for (const auto &[name, seconds] : kept[r])
             g.seconds[name].push_back(seconds);
-        g.rounds.push_back(std::move(times));
+        g.rounds.push_back(std::move(kept[r]));
+        g.usage.push_back(std::move(keptUsage[r]));
     }
 }
 
@@ -199,19 +300,160 @@ inline bool PrintGoal(const std::string &title, const std::vector<double> &secon
     return true;
 }
 
+// The usage a side's round went through, or none when the group kept none
+// (a group filled by hand) or the side did not run in that round.
+inline const Usage *UsageOf(const Group &g, std::size_t round, const std::string &side)
+{
+    if (round >= g.usage.size())
+        return nullptr;
+    const auto it = g.usage[round].find(side);
+    return it == g.usage[round].end() ? nullptr : &it->second;
+}
+
+// "3 preemptions, 0 waits, 0 page faults, 45.0 us on the processor"
+inline std::string UsageText(const Usage &u)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%ld preemptions, %ld waits, %ld page faults, %s on the processor",
+                  u.preemptions, u.waits, u.faults, Duration(u.cpu).c_str());
+    return text;
+}
+
+// Rounds of a group by a value of theirs, from the smallest: the value and
+// the round's index, for every round that has one.
+using Ranked = std::vector<std::pair<double, std::size_t>>;
+
+inline Ranked Ranking(Ranked values)
+{
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    return values;
+}
+
+// The round at the median of a ranking (the lower of the two middle ones).
+inline std::size_t MedianRound(const Ranked &ranked)
+{
+    return ranked[(ranked.size() - 1) / 2].second;
+}
+
+// What a side's slowest round went through against its median round, in
+// how many rounds the scheduler took the processor from it, and the
+// slowest of the rounds it kept the processor throughout: "  slowest round
+// 131 us: 3 preemptions, ...; median round 34.0 us: 0 preemptions, ...;
+// preempted in 12 of 2000 rounds; slowest round without a preemption
+// 88.1 us: ..." (that last when the slowest round was preempted). A round
+// long on the clock but short on the processor with no preemption lost its
+// time outside the system's view (the host ran something else on the
+// processor). Nothing when the group kept no usage.
+inline void PrintRoundUsage(const std::string &group, const std::string &side)
+{
+    const Group *g = Find(group);
+    if (!g)
+        return;
+    Ranked ranked;
+    std::size_t preempted = 0;
+    std::optional<std::pair<double, std::size_t>> unpreempted;
+    for (std::size_t r = 0; r < g->rounds.size(); ++r) {
+        const auto it = g->rounds[r].find(side);
+        const Usage *u = UsageOf(*g, r, side);
+        if (it == g->rounds[r].end() || !u)
+            continue;
+        ranked.push_back({it->second, r});
+        if (u->preemptions > 0)
+            ++preempted;
+        else if (!unpreempted || it->second > unpreempted->first)
+            unpreempted = {it->second, r};
+    }
+    if (ranked.empty())
+        return;
+    ranked = Ranking(std::move(ranked));
+    const std::size_t slowest = ranked.back().second;
+    const std::size_t median = MedianRound(ranked);
+    std::printf("  slowest round %s: %s; median round %s: %s; preempted in %zu of %zu rounds",
+                Duration(ranked.back().first).c_str(), UsageText(*UsageOf(*g, slowest, side)).c_str(),
+                Duration(ranked[(ranked.size() - 1) / 2].first).c_str(), UsageText(*UsageOf(*g, median, side)).c_str(),
+                preempted, ranked.size());
+    if (unpreempted && unpreempted->second != slowest)
+        std::printf("; slowest round without a preemption %s: %s", Duration(unpreempted->first).c_str(),
+                    UsageText(*UsageOf(*g, unpreempted->second, side)).c_str());
+    std::printf("\n");
+}
+
+// A side of a group against the time it must keep: its rounds, the goal
+// line, and what its slowest round went through against its median round.
+inline bool PrintGoal(const std::string &title, const std::string &group, const std::string &side, double goal)
+{
+    if (!PrintGoal(title, SecondsOf(group, side), goal))
+        return false;
+    PrintRoundUsage(group, side);
+    return true;
+}
+
+// The per-round ratios a / b of two sides of a group, in the rounds that
+// ran both, with the index of each round.
+inline Ranked RatioRounds(const std::string &group, const std::string &a, const std::string &b)
+{
+    Ranked ratios;
+    if (const Group *g = Find(group))
+        for (std::size_t r = 0; r < g->rounds.size(); ++r) {
+            const auto &round = g->rounds[r];
+            const auto x = round.find(a);
+            const auto y = round.find(b);
+            if (x != round.end() && y != round.end() && y->second > 0)
+                ratios.push_back({x->second / y->second, r});
+        }
+    return ratios;
+}
+
 // The per-round ratios a / b of two sides of a group, in the rounds that
 // ran both.
 inline std::vector<double> RatiosOf(const std::string &group, const std::string &a, const std::string &b)
 {
     std::vector<double> ratios;
-    if (const Group *g = Find(group))
-        for (const auto &round : g->rounds) {
-            const auto x = round.find(a);
-            const auto y = round.find(b);
-            if (x != round.end() && y != round.end() && y->second > 0)
-                ratios.push_back(x->second / y->second);
-        }
+    for (const auto &[ratio, round] : RatioRounds(group, a, b))
+        ratios.push_back(ratio);
     return ratios;
+}
+
+// What the round of the largest ratio a / b went through against the round
+// of the median ratio, each side's time and usage in it:
+// "  largest ratio's round (1.64): a 283 ms, 19 preemptions, ...; b 172 ms,
+// ...; median ratio's round (1.08): ...; a/b on the processor per round:
+// median 1.06, largest 1.12". Nothing when the group kept no usage.
+inline void PrintRatioRoundUsage(const std::string &group, const std::string &a, const std::string &b)
+{
+    const Group *g = Find(group);
+    if (!g)
+        return;
+    Ranked ranked;
+    std::vector<double> onProcessor;
+    for (const auto &[ratio, round] : RatioRounds(group, a, b)) {
+        const Usage *x = UsageOf(*g, round, a);
+        const Usage *y = UsageOf(*g, round, b);
+        if (!x || !y)
+            continue;
+        ranked.push_back({ratio, round});
+        if (y->cpu > 0)
+            onProcessor.push_back(x->cpu / y->cpu);
+    }
+    if (ranked.empty())
+        return;
+    ranked = Ranking(std::move(ranked));
+    const auto sides = [&](std::size_t r) {
+        return a + " " + Duration(g->rounds[r].at(a)) + ", " + UsageText(*UsageOf(*g, r, a)) + "; " + b + " " +
+               Duration(g->rounds[r].at(b)) + ", " + UsageText(*UsageOf(*g, r, b));
+    };
+    std::printf("  largest ratio's round (%.2f): %s; median ratio's round (%.2f): %s", ranked.back().first,
+                sides(ranked.back().second).c_str(), ranked[(ranked.size() - 1) / 2].first,
+                sides(MedianRound(ranked)).c_str());
+    // The same ratio of the thread's seconds on the processor: what is left
+    // of the slowest ratio without the time the machine kept it waiting.
+    if (!onProcessor.empty()) {
+        const Stats cpu = StatsOf(onProcessor);
+        std::printf("; %s/%s on the processor per round: median %.2f, largest %.2f", a.c_str(), b.c_str(), cpu.median,
+                    cpu.max);
+    }
+    std::printf("\n");
 }
 
 // Two sides of a group and their ratio: each side's median and slowest
@@ -254,6 +496,7 @@ inline bool PrintRatioGoal(const std::string &title, const std::string &group, c
     std::snprintf(text[1], sizeof text[1], "%.2f", r.median);
     std::snprintf(text[2], sizeof text[2], "%.2f", r.max);
     PrintGoalLine(text[0], text[1], r.median <= goal, text[2], r.max <= goal);
+    PrintRatioRoundUsage(group, a, b);
     return true;
 }
 

@@ -179,9 +179,9 @@ void PrintSummary(const MedianTimes &summary)
         const std::string all = std::to_string(kFrames) + suffix;
         const std::string one = "1" + suffix;
         const std::string how = state.empty() ? " (cold)" : " (warm)";
-        rounds::PrintGoal("16 frames with 8 x 8 glazing bars, full recalculation with specification" + how,
-                          rounds::SecondsOf("full", all), kGoalSeconds);
-        rounds::PrintGoal("one such frame" + how, rounds::SecondsOf("full", one), kGoalSeconds / kFrames);
+        rounds::PrintGoal("16 frames with 8 x 8 glazing bars, full recalculation with specification" + how, "full",
+                          all, kGoalSeconds);
+        rounds::PrintGoal("one such frame" + how, "full", one, kGoalSeconds / kFrames);
         rounds::PrintRatio("16 frames against one" + how, "full", all, one, 0);
         // The growth from 16 to 256 frames, where the product's data no
         // longer fits the processor's caches.

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -77,15 +78,17 @@ double FixedArithmetic()
         v.fill(1.0);
         return v;
     }();
-    return rounds::Timed([] {
-        double sum = 0;
-        for (int pass = 0; pass < 12; ++pass)
-            for (double &v : values) {
-                v = v * 1.0000001 + 1e-9;
-                sum += v;
-            }
-        benchmark::DoNotOptimize(sum);
-    });
+    // Timed on a clock of its own: what the thread goes through here is not
+    // the round trip's.
+    const auto start = std::chrono::steady_clock::now();
+    double sum = 0;
+    for (int pass = 0; pass < 12; ++pass)
+        for (double &v : values) {
+            v = v * 1.0000001 + 1e-9;
+            sum += v;
+        }
+    benchmark::DoNotOptimize(sum);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The recalculation and the round trip in turn in every round, the first
@@ -164,7 +167,7 @@ void PrintDisturbances(const std::vector<double> &seconds)
 
 void PrintSummary()
 {
-    rounds::PrintGoal("fixture window: full recalculation with specification", rounds::SecondsOf("spec", "recalculation"),
+    rounds::PrintGoal("fixture window: full recalculation with specification", "spec", "recalculation",
                       kRecalcGoalSeconds);
     PrintDisturbances(rounds::SecondsOf("spec", "recalculation"));
     rounds::PrintRatio("fixture window: undo snapshot round trip (no target of its own) against the recalculation alone",

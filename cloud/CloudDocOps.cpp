@@ -43,6 +43,30 @@ TAcceptedDoc acceptedOrder(fb::Transaction &transaction, int cloudIdDoc, int idD
     return accepted;
 }
 
+// The number of the order already made of the request (by another
+// workstation, or before the list was refreshed); none when there is none.
+std::optional<int> orderOfRequest(fb::Transaction &transaction, int cloudIdDoc)
+{
+    fb::Query q(transaction, QStringLiteral("select docnum from doc_acc_zag where cloud_id_doc = :cloud_id_doc"));
+    q.setParam(QStringLiteral("cloud_id_doc"), cloudIdDoc);
+    q.execute();
+    if (!q.next())
+        return std::nullopt;
+    return q.toInt(0);
+}
+
+// Another workstation is making an order of the same request and has not
+// published it yet: its code is taken in the orders' unique index.
+class TRequestBeingAccepted : public std::runtime_error
+{
+public:
+    explicit TRequestBeingAccepted(int cloudIdDoc)
+        : std::runtime_error("request being accepted elsewhere"), cloudIdDoc(cloudIdDoc)
+    {
+    }
+    int cloudIdDoc;
+};
+
 } // namespace
 
 QString CloudCodeText(const QString &text, int code)
@@ -108,16 +132,29 @@ void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const T
     // back; a call that never ends for the window undoes them with it.
     std::shared_ptr<TUnitOfWork> unit;
     QList<TAcceptedDoc> accepted;
+    QStringList acceptedBefore;
     try {
         unit = std::make_shared<TUnitOfWork>(transaction);
         const QDate today = QDate::currentDate();
         for (const TCloudDoc &doc : docs) {
             if (doc.VidError != CloudDocNoError)
                 continue;
+            if (const std::optional<int> made = orderOfRequest(transaction, doc.id_doc)) {
+                acceptedBefore.append(msgFormat(MsgId::CloudDocAlreadyAccepted, doc.id_doc, *made));
+                continue;
+            }
             int docnum = 0;
             const QDateTime docdate = doc.docdate.isValid() ? doc.docdate : QDateTime::currentDateTime();
-            const int idDoc = NewAccZag(transaction, doc.komment, msg(MsgId::CloudDocFromGlassRequest), docdate,
-                                        doc.id_doc, 1, 0, doc.depno, doc.id_blank, 0, docnum);
+            int idDoc = 0;
+            try {
+                idDoc = NewAccZag(transaction, doc.komment, msg(MsgId::CloudDocFromGlassRequest), docdate, doc.id_doc, 1,
+                                  0, doc.depno, doc.id_blank, 0, docnum);
+            } catch (const fb::Error &e) {
+                // The order's own id and number are never taken twice.
+                if (e.kind() != fb::ErrorKind::UniqueKey)
+                    throw;
+                throw TRequestBeingAccepted(doc.id_doc);
+            }
             const double kurs = GetValKurs(transaction, GetValBase(transaction), today);
             for (const TCloudDocLine &line : doc.lines) {
                 const int idStr = SaveZapolnIzdToAcc(transaction, idDoc, 0, line.id_zapoln, 0, line.cnt, 0,
@@ -132,12 +169,19 @@ void AcceptCloudDocs(TCloudClient &client, fb::Transaction &transaction, const T
             accepted.append(acceptedOrder(transaction, doc.id_doc, idDoc, docnum));
             result.lastOrder = idDoc;
         }
+    } catch (const TRequestBeingAccepted &e) {
+        unit.reset();
+        ShowError(msgFormat(MsgId::CloudDocBeingAccepted, e.cloudIdDoc), msg(MsgId::Error));
+        done({});
+        return;
     } catch (const std::exception &e) {
         unit.reset();
         showOperationError(e);
         done({});
         return;
     }
+    if (!acceptedBefore.isEmpty())
+        ShowInfo(acceptedBefore.join(QLatin1Char('\n')), msg(MsgId::CloudDocAttention));
     if (accepted.isEmpty()) {
         unit.reset();
         done(result);

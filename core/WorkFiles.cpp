@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,13 @@ bool syncFolder(const QString &folder)
     return ok;
 }
 
+// A hold on the file itself (not a link's target), which needs no right to
+// read it; -1 when there is none.
+int holdFile(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool writeAll(int fd, const QByteArray &content)
 {
     const char *p = content.constData();
@@ -123,6 +133,30 @@ QString OwnedNameBeside(const QString &target, const QString &kind)
 TWorkFolder::TWorkFolder(const QString &kind)
     : m_dir(GetTempDir() + QStringLiteral("zb4-%1-%2-XXXXXX").arg(kind, ownerTag()))
 {
+}
+
+TWorkFolder::~TWorkFolder()
+{
+    if (!m_dir.isValid())
+        return;
+    std::vector<int> held;
+    const QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        if (const int fd = holdFile(m_dir.filePath(name)); fd >= 0)
+            held.push_back(fd);
+    }
+    m_dir.remove();
+    for (const int fd : held)
+        LetGoInBackground(fd);
+}
+
+void LetGoInBackground(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
 }
 
 TWriteBehind::TWriteBehind(const QString &file) : m_file(QFile::encodeName(file))
@@ -164,11 +198,19 @@ bool RenameSynced(const QString &from, const QString &to)
 {
     if (!SyncFile(from))
         return false;
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    const int replaced = holdFile(to);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        if (replaced >= 0)
+            ::close(replaced);
+        errno = error;
         return false;
+    }
     // The new name is in place; a folder whose file system cannot sync it
     // keeps it all the same.
     syncFolder(QFileInfo(to).absolutePath());
+    if (replaced >= 0)
+        LetGoInBackground(replaced);
     return true;
 }
 

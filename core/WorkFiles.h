@@ -23,11 +23,15 @@ QString OwnedNameBeside(const QString &target, const QString &kind);
 
 // A private folder (mode 0700) for the owner's work in the temporary-files
 // folder, "zb4-<kind>-<computer>_<process>_<start>-XXXXXX", removed with what
-// it holds when the object dies.
+// it holds when the object dies; the files' room is given back on a thread
+// of its own (LetGoInBackground).
 class TWorkFolder
 {
 public:
     explicit TWorkFolder(const QString &kind);
+    ~TWorkFolder();
+    TWorkFolder(const TWorkFolder &) = delete;
+    TWorkFolder &operator=(const TWorkFolder &) = delete;
     bool isValid() const { return m_dir.isValid(); }
     QString errorString() const { return m_dir.errorString(); }
     QString path() const { return m_dir.path(); }
@@ -60,10 +64,18 @@ private:
     int m_fd = -1;
     QElapsedTimer m_clock;
 };
+// Closes `fd` on a thread of its own. Where it is the last hold on a file
+// whose names are gone, the system frees the file's blocks in that close,
+// and on a disk mounted with discard it waits for the device to drop them:
+// tens of milliseconds for a database, which no one needs to wait for.
+void LetGoInBackground(int fd);
+
 // Puts `from` in place of `to` in one step, `from` made durable before and
 // the folder after, so that after a crash or a power cut the folder holds
-// either the old file or the whole new one. False (errno set) on failure;
-// `from` then stays.
+// either the old file or the whole new one. The file replaced is held until
+// the folder is synced and let go in the background, so that its blocks are
+// freed only once the new name is durable, and off the caller's time. False
+// (errno set) on failure; `from` then stays.
 bool RenameSynced(const QString &from, const QString &to);
 
 // Writes `content` into a new file of the folder named "<prefix>", eight

@@ -11,7 +11,9 @@
 #include "model/SprLookups.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 using elemends::AsElem;
@@ -19,7 +21,13 @@ using elemends::HasEnds;
 
 namespace {
 
-const QLatin1String Yes("T");
+// A flag column set: "T". Asked of every content line of every header a
+// recalculation tries, so compared in place rather than through Qt's
+// out-of-line comparison with a Latin-1 text.
+bool IsYes(const QString &flag)
+{
+    return flag.size() == 1 && flag.front() == u'T';
+}
 
 TCadPoint Diff(const TCadPoint &a, const TCadPoint &b)
 {
@@ -96,7 +104,7 @@ bool HasLine(const TQXSpr_Rsh_Soed_Zag &zag, int idx_art, const TQXElem &e)
         if (line.idx_art != idx_art || line.mat.id_mat != e.mat->id_mat ||
             !ColorFits(line.color.id_color, e.color.id_color))
             continue;
-        if (line.is_vert != Yes || e.alp_gor == 90 || e.alp_gor == 270)
+        if (!IsYes(line.is_vert) || e.alp_gor == 90 || e.alp_gor == 270)
             return true;
     }
     return false;
@@ -156,18 +164,44 @@ bool IsJointSoedZagApplicable(TQXSoed &soed, const TQXSpr_Rsh_Soed_Zag &zag)
 }
 
 // Total thickness of the filling's layers as the cached filling elements
-// give it: every matching element adds its material's thickness.
+// give it: every matching element adds its material's thickness. The joints
+// of a filling ask one after another, so the last answer is kept on the
+// thread with all it was worked out from: the books, and each layer's
+// material and colour in order.
 double ZapolnThickness(const TQXZapoln &zapoln)
 {
+    struct Kept
+    {
+        std::uint64_t books = 0;
+        std::vector<std::pair<int, int>> layers;
+        double total = 0;
+    };
+    thread_local Kept kept;
     const SprCache &cache = SprCache::current();
+    const QList<TQXSpr_Zapoln_Cnt> &layers = zapoln.layers;
+    const auto same = [&] {
+        if (kept.books != cache.serial() || kept.layers.size() != std::size_t(layers.size()))
+            return false;
+        for (qsizetype i = 0; i < layers.size(); ++i)
+            if (kept.layers[std::size_t(i)] != std::pair{layers[i].mat.id_mat, layers[i].color.id_color})
+                return false;
+        return true;
+    };
+    if (same())
+        return kept.total;
     const QList<TQXSpr_Zapoln_Elem> &elems = cache.books().zapolnElems;
     double total = 0;
-    for (const TQXSpr_Zapoln_Cnt &layer : zapoln.layers)
+    kept.layers.clear();
+    for (const TQXSpr_Zapoln_Cnt &layer : layers) {
         for (const qsizetype pos : cache.zapolnElemsOfMat(layer.mat.id_mat)) {
             const TQXSpr_Zapoln_Elem &elem = elems.at(pos);
             if (ColorFits(elem.color.id_color, layer.color.id_color))
                 total += elem.mat.l;
         }
+        kept.layers.emplace_back(layer.mat.id_mat, layer.color.id_color);
+    }
+    kept.books = cache.serial();
+    kept.total = total;
     return total;
 }
 
@@ -199,7 +233,7 @@ int ListSoedZags(TCadObject &object, const QList<TQXSpr_Rsh_Soed_Zag> &zags, QSt
 {
     int first = 0;
     for (const TQXSpr_Rsh_Soed_Zag &zag : zags) {
-        if (!IsSoedZagApplicable(object, zag) || zag.is_act != Yes)
+        if (!IsSoedZagApplicable(object, zag) || !IsYes(zag.is_act))
             continue;
         AddLine(text, zag.id_soed, zag.name);
         if (first == 0)
@@ -270,7 +304,7 @@ bool IsPrilZagApplicable(TCadObject &object, const TQXSpr_Rsh_Pril_Zag &zag)
         return false;
     if (IsSliding(e1->kontur) && IsSliding(e2->kontur)) {
         const bool samePlane = e1->kontur->n_pl == e2->kontur->n_pl;
-        return zag.is_one_pl == Yes ? samePlane : !samePlane;
+        return IsYes(zag.is_one_pl) ? samePlane : !samePlane;
     }
     return true;
 }

@@ -44,7 +44,10 @@ public:
     explicit BuildingScope(TCadObject &object) : m_before(t_building) { t_building = {&object, 0}; }
     ~BuildingScope()
     {
-        t_building.object->spec_detals.resize(t_building.rows);
+        // Most objects come out with as many rows as before (many with none).
+        QList<TQXCadSpecDetals> &rows = t_building.object->spec_detals;
+        if (rows.size() != t_building.rows)
+            rows.resize(t_building.rows);
         t_building = m_before;
     }
     BuildingScope(const BuildingScope &) = delete;

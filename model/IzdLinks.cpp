@@ -36,6 +36,8 @@ TIzdLinks::TIzdLinks(const TQXIzd &izd) : m_izd(izd)
     m_sashes.build(std::move(sashes));
     std::vector<std::pair<const TQXKontur *, std::size_t>> from_kontur;
     std::vector<std::pair<const TCadObject *, std::size_t>> of;
+    from_kontur.reserve(izd.soeds.size());
+    of.reserve(2 * izd.soeds.size());
     for (std::size_t i = 0; i < izd.soeds.size(); ++i) {
         const TQXSoed &soed = *izd.soeds[i];
         if (const TQXElem *first = elemends::AsElem(soed.elem1); first && first->kontur)

@@ -85,6 +85,19 @@ struct Stretch
     int sort; // 1 plain, 2 adjoined by a child contour, -1 not counted
 };
 
+// Writes the four corners over the outline's own points: a bar's outline is
+// built again on every recalculation, mostly in a list of four it holds alone.
+void SetFourCorners(QList<TCadPoint> &outline, const TCadPoint &a, const TCadPoint &b, const TCadPoint &c,
+                    const TCadPoint &d)
+{
+    outline.resize(4);
+    TCadPoint *points = outline.data();
+    points[0] = a;
+    points[1] = b;
+    points[2] = c;
+    points[3] = d;
+}
+
 } // namespace
 
 TQXElem::TQXElem(const SharedRecord<TQXSpr_Mat> &mat_, const TQXSpr_Color &color_, TQXSoed *soed1_,
@@ -548,7 +561,7 @@ void TQXElem::BuildOutline()
     const TCadPoint p2 = soed2->Point();
     const TCadPoint u = Scaled(Sub(p2, p1), 1);
     if (!Finite(u)) {
-        outline = {p1, p1, p1, p1};
+        SetFourCorners(outline, p1, p1, p1, p1);
         geometry_ok = false;
         return;
     }
@@ -570,8 +583,8 @@ void TQXElem::BuildOutline()
     const double s2 = SinDeg(a2);
     const TCadPoint b1 = Sub(p1, Mul(u, l1));
     const TCadPoint b2 = Add(p2, Mul(u, l2));
-    outline = {Add(b1, Mul(q1, w1 / s1)), Sub(b2, Mul(q2, w1 / s2)), Sub(b2, Mul(q2, w2 / s2)),
-               Add(b1, Mul(q1, w2 / s1))};
+    SetFourCorners(outline, Add(b1, Mul(q1, w1 / s1)), Sub(b2, Mul(q2, w1 / s2)), Sub(b2, Mul(q2, w2 / s2)),
+                   Add(b1, Mul(q1, w2 / s1)));
 }
 
 void TQXElem::SampleRun(const TCadPoint &from, const TCadPoint &to, bool first)

@@ -366,6 +366,7 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
     std::vector<PlacePair> pairs;
     std::optional<TIzdLinks> own;
     const TIzdLinks &links = IzdLinksFor(*this, own);
+    pairs.reserve(links.JointsFromKontur(inner).size());
     for (const std::size_t i : links.JointsFromKontur(inner)) {
         const TQXSoed *soed = links.Joint(i);
         TQXElem *e = soed->elem2;

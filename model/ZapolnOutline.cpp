@@ -141,6 +141,7 @@ public:
     Corners(const TQXZapoln &zapoln, const std::vector<TArrTempElem> &chain)
         : zapoln_(zapoln), chain_(chain), n_(int(chain.size()))
     {
+        polygon_.reserve(chain.size());
         for (const TArrTempElem &row : chain)
             polygon_.push_back(At(row.soed));
     }
@@ -376,6 +377,7 @@ bool BuildJointChain(const TQXZapoln &zapoln, std::vector<TArrTempElem> &chain)
 {
     chain.clear();
     std::vector<TQXElem *> elems;
+    elems.reserve(zapoln.soeds.size());
     for (const TQXSoed *soed : zapoln.soeds) {
         if (!soed->elem2 || !soed->elem2->kontur)
             return false;
@@ -387,6 +389,7 @@ bool BuildJointChain(const TQXZapoln &zapoln, std::vector<TArrTempElem> &chain)
     search.Visit(0);
     if (!search.Complete())
         return false;
+    chain.reserve(elems.size());
     for (std::size_t i = 0; i < elems.size(); ++i)
         chain.push_back({elems[i], search.Found()[i]});
     return true;

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
+#include "core/forms/RefBook.h"
 #include "orders/AccOperations.h"
 #include "orders/AccSums.h"
 #include "orders/ProgramWindows.h"
@@ -53,6 +54,46 @@ QString shortest(double value)
     return QString::number(value, 'g', 15);
 }
 
+// Another workstation may have deleted the group chosen in the client's
+// dialog since the dialog listed it; the lock keeps it until the client is
+// written. "Все" (0) is no row.
+bool holdPredGroup(fb::Transaction &transaction, int idGroup)
+{
+    return idGroup == 0 || HoldBookRow(transaction, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), idGroup);
+}
+
+enum class PredUpdate { Written, ClientGone, GroupGone };
+
+// Writes the dialog's values over counterparty `idPred` and publishes them.
+// Throws fb::Error (a lock conflict when another workstation is changing the
+// counterparty or deleting the group); stores nothing unless written.
+PredUpdate UpdatePred(fb::Transaction &tr, int idPred, const TPredValues &v)
+{
+    TUnitOfWork unit(tr);
+    if (!holdPredGroup(tr, v.id_group))
+        return PredUpdate::GroupGone;
+    fb::Query update(tr, QStringLiteral("update spr_pred set id_group = :id_group, name = :name, adres = :adres, "
+                                        "phone = :phone, inn = :inn, passport = :passport, s_acc_prc = :s_acc_prc, "
+                                        "s_izd_prc = :s_izd_prc, s_aks_prc = :s_aks_prc, s_job_prc = :s_job_prc "
+                                        "where id_pred = :id_pred"));
+    update.setParam(QStringLiteral("id_group"), v.id_group);
+    update.setParam(QStringLiteral("name"), v.name.trimmed());
+    update.setParam(QStringLiteral("adres"), v.adres.trimmed());
+    update.setParam(QStringLiteral("phone"), v.phone.trimmed());
+    update.setParam(QStringLiteral("inn"), v.inn.trimmed());
+    update.setParam(QStringLiteral("passport"), v.passport.trimmed());
+    update.setParam(QStringLiteral("s_acc_prc"), v.s_acc_prc);
+    update.setParam(QStringLiteral("s_izd_prc"), v.s_izd_prc);
+    update.setParam(QStringLiteral("s_aks_prc"), v.s_aks_prc);
+    update.setParam(QStringLiteral("s_job_prc"), v.s_job_prc);
+    update.setParam(QStringLiteral("id_pred"), idPred);
+    update.execute();
+    if (update.rowsAffected() == 0)
+        return PredUpdate::ClientGone; // deleted elsewhere while the dialog was open
+    unit.Commit();
+    return PredUpdate::Written;
+}
+
 } // namespace
 
 double AccZagTotal(fb::Transaction &transaction, int idDoc, const TAccZagTerms &terms)
@@ -77,6 +118,8 @@ bool IsAccNumberUnique(fb::Transaction &transaction, int idDoc, int depno, int d
 std::optional<int> InsertPred(fb::Transaction &transaction, const TPredValues &v)
 {
     TUnitOfWork unit(transaction);
+    if (!holdPredGroup(transaction, v.id_group))
+        return std::nullopt;
     fb::Query max(transaction, QStringLiteral("select max(id_pred) from spr_pred"));
     max.execute();
     int idPred = (max.next() && !max.isNull(0) ? max.value(0).toInt() : 0) + 1;
@@ -409,32 +452,26 @@ void TAccZagEdit::ModifyPred()
 
     const bool react = m_react;
     m_react = false;
-    const std::optional<TPredValues> edited = m_windows.EditPred(stored, false);
-    if (edited) {
-        TUnitOfWork unit(tr);
-        fb::Query update(tr, QStringLiteral("update spr_pred set id_group = :id_group, name = :name, adres = :adres, "
-                                            "phone = :phone, inn = :inn, passport = :passport, s_acc_prc = :s_acc_prc, "
-                                            "s_izd_prc = :s_izd_prc, s_aks_prc = :s_aks_prc, s_job_prc = :s_job_prc "
-                                            "where id_pred = :id_pred"));
-        update.setParam(QStringLiteral("id_group"), edited->id_group);
-        update.setParam(QStringLiteral("name"), edited->name.trimmed());
-        update.setParam(QStringLiteral("adres"), edited->adres.trimmed());
-        update.setParam(QStringLiteral("phone"), edited->phone.trimmed());
-        update.setParam(QStringLiteral("inn"), edited->inn.trimmed());
-        update.setParam(QStringLiteral("passport"), edited->passport.trimmed());
-        update.setParam(QStringLiteral("s_acc_prc"), edited->s_acc_prc);
-        update.setParam(QStringLiteral("s_izd_prc"), edited->s_izd_prc);
-        update.setParam(QStringLiteral("s_aks_prc"), edited->s_aks_prc);
-        update.setParam(QStringLiteral("s_job_prc"), edited->s_job_prc);
-        update.setParam(QStringLiteral("id_pred"), idPred);
-        update.execute();
-        if (update.rowsAffected() == 0) {
-            // Deleted elsewhere while the dialog was open.
-            ShowMessage(msg(MsgId::HeaderClientNotFound));
-            m_react = react;
-            return;
+    std::optional<TPredValues> edited = m_windows.EditPred(stored, false);
+    // Refused: the dialog opens again with what the user entered.
+    for (; edited; edited = m_windows.EditPred(*edited, false)) {
+        try {
+            const PredUpdate result = UpdatePred(tr, idPred, *edited);
+            if (result == PredUpdate::Written)
+                break;
+            if (result == PredUpdate::ClientGone) {
+                ShowMessage(msg(MsgId::HeaderClientNotFound));
+                m_react = react;
+                return;
+            }
+            ShowMessage(msg(MsgId::MainRowNotFound));
+        } catch (const fb::Error &e) {
+            if (e.kind() != fb::ErrorKind::LockConflict)
+                throw;
+            ShowMessage(msg(MsgId::DbErrorLockConflict));
         }
-        unit.Commit();
+    }
+    if (edited) {
         const double percents[4] = {edited->s_acc_prc, edited->s_izd_prc, edited->s_aks_prc, edited->s_job_prc};
         const bool changed = percents[0] != stored.s_acc_prc || percents[1] != stored.s_izd_prc
                              || percents[2] != stored.s_aks_prc || percents[3] != stored.s_job_prc;

@@ -46,7 +46,7 @@ struct TPredValues
 
 // Inserts a counterparty under the next free id (trimmed texts, requisites
 // with a value) and publishes it; returns the id. Stores nothing and returns
-// none when a requisite's name is gone.
+// none when its group or a requisite's name is gone.
 std::optional<int> InsertPred(fb::Transaction &transaction, const TPredValues &values);
 
 struct TProgramWindows;

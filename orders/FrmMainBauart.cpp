@@ -573,14 +573,8 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
     // The product table's column choice, shown with the table.
     izdTools->addAction(ACntNstr);
     ACntNstr->setVisible(false);
-    izdTools->addAction(AIzdMake);
-    // Copying and pasting products stay in the lines' right-click menu: the
-    // tool bar fits beside the journal.
-    izdTools->addAction(AIzdModSpec);
-    izdTools->addAction(ASaveAsTipBauart);
-    izdTools->addAction(AIzdZoomInc);
-    izdTools->addAction(AIzdZoomDec);
-    // The product table, behind the cards.
+    // The product table, behind the cards; its switch stays in reach at the
+    // window's own width.
     auto *table = izdTools->addAction(QStringLiteral("Таблица"));
     table->setObjectName(QStringLiteral("AIzdTable"));
     table->setCheckable(true);
@@ -588,6 +582,13 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
         cxGrid6->setCurrentIndex(on ? 1 : 0);
         ACntNstr->setVisible(on);
     });
+    izdTools->addAction(AIzdMake);
+    // Copying and pasting products stay in the lines' right-click menu: the
+    // tool bar fits beside the journal.
+    izdTools->addAction(AIzdModSpec);
+    izdTools->addAction(ASaveAsTipBauart);
+    izdTools->addAction(AIzdZoomInc);
+    izdTools->addAction(AIzdZoomDec);
     GrdCnt->setObjectName(QStringLiteral("cxGrid6DBTableView1"));
     connect(GrdCnt, &QAbstractItemView::doubleClicked, AIzdMake, &QAction::trigger);
     auto *totals = new TotalsPanel(pageIzd);

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/BookSql.h"
 #include "refbooks/ParamConditions.h"
 
@@ -47,6 +48,7 @@ TAccessorySetBooks::TAccessorySetBooks(TFrmData &data, TRefBook &groups, QObject
     Zag->List.setSelectSql(kZagSelect + QStringLiteral("where z.id_group = :id_group order by z.name"));
     Zag->List.setRefreshSql(kZagSelect + QStringLiteral("where z.id_nabor = :id_nabor"));
     Zag->List.setMaster(&Groups.List);
+    Zag->Refs = NamedBookRows({QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR")});
     Zag->FeedsCache = true;
     Zag->RefreshAfterWrite = true;
     Zag->NewKey = [this, &tr](Dataset &row) {
@@ -82,6 +84,7 @@ TAccessorySetBooks::TAccessorySetBooks(TFrmData &data, TRefBook &groups, QObject
                                   "and id_str = :old_id_str with lock")
                        .arg(kCntColumns);
     Cnt->List.setMaster(&Zag->List);
+    Cnt->Refs = NamedBookRows(kCntColumns.split(QStringLiteral(", ")));
     Cnt->FeedsCache = true;
     Cnt->RefreshAfterWrite = true;
     Cnt->MasterSql = QStringLiteral("select id_nabor from aks_nabor_zag where id_nabor = :id_nabor with lock");

@@ -132,6 +132,7 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     Kod->List.setMaster(&Group2->List);
     Kod->MasterSql = QStringLiteral("select id_group_zena from spr_color_group2 where id_group = :id_group and "
                                     "id_group_zena = :id_group_zena with lock");
+    Kod->Refs = {{QStringLiteral("ID_COLOR"), QStringLiteral("select id_color from spr_color where id_color = :id_color with lock")}};
     Kod->FeedsCache = true;
     Kod->RefreshAfterWrite = true;
     Kod->NewKey = [this](Dataset &row) {

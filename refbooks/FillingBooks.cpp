@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
 
@@ -36,6 +37,7 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
                    QStringLiteral("id_zapoln_elem"));
     Elems.List.setSelectSql(kElemSelect + QStringLiteral("order by m.art"));
     Elems.List.setRefreshSql(kElemSelect + QStringLiteral("where e.id_zapoln_elem = :id_zapoln_elem"));
+    Elems.Refs = NamedBookRows({QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR")});
     Elems.RefreshAfterWrite = true;
     Elems.FeedsCache = true;
     Elems.EditRight = Right::TechBooksEdit;
@@ -68,6 +70,7 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
     ElemCnt->List.setDeleteSql(QStringLiteral("delete from spr_zapoln_elem_spec where ") + kElemCntKey);
     ElemCnt->LockSql = QStringLiteral("select %1 from spr_zapoln_elem_spec where %2 with lock").arg(kElemCntColumns, kElemCntKey);
     ElemCnt->List.setMaster(&Elems.List);
+    ElemCnt->Refs = NamedBookRows(kElemCntColumns.split(QStringLiteral(", ")));
     ElemCnt->MasterSql = QStringLiteral("select id_zapoln_elem from spr_zapoln_elem where id_zapoln_elem = :id_zapoln_elem with lock");
     ElemCnt->RefreshAfterWrite = true;
     ElemCnt->FeedsCache = true;
@@ -120,6 +123,7 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
     Cnt->List.setDeleteSql(QStringLiteral("delete from spr_zapoln_cnt where ") + kCntKey);
     Cnt->LockSql = QStringLiteral("select id_mat, id_color, vid from spr_zapoln_cnt where %1 with lock").arg(kCntKey);
     Cnt->List.setMaster(&Zag->List);
+    Cnt->Refs = NamedBookRows({QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR")});
     Cnt->MasterSql = QStringLiteral("select id_zapoln from spr_zapoln_zag where id_zapoln = :id_zapoln with lock");
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;

@@ -12,6 +12,7 @@
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprSysSelectParam.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/ParamConditions.h"
 #include "refbooks/SpecRowsActions.h"
 
@@ -63,6 +64,7 @@ void SetSysStatements(TRefBook &book, const TSysTable &t)
     book.List.setDeleteSql(QStringLiteral("delete from %1 where %2").arg(table, byKey));
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(stored.join(QStringLiteral(", ")), table, byKey);
     book.KeyField = keys.last();
+    book.Refs = NamedBookRows(t.columns);
 }
 
 int SysRowNumber(fb::Transaction &tr, const TSysTable &t, const Dataset &row)

@@ -8,6 +8,7 @@
 #include "core/forms/ValueLists.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmParams.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/SysEntryCopy.h"
 
 #include <QAction>
@@ -67,6 +68,8 @@ TFrameSprSysFurns::TFrameSprSysFurns(TFrmData &data, QWidget *parent) : TFrameSp
     Book->LockSql = QStringLiteral("select id_sys, id_tip_furn, id_var, idx from spr_sys_furns where ") + byKey +
                     QStringLiteral(" with lock");
     Book->KeyField = QStringLiteral("ID_VAR");
+    Book->Refs = {{QStringLiteral("ID_VAR"), QStringLiteral("select id_var from rsh_spr_tip_furn_var where "
+                                                            "id_tip_furn = :id_tip_furn and id_var = :id_var with lock")}};
     Book->Defaults = [this](Dataset &row) { SetFields(row, {{"ID_SYS", Id}, {"ID_TIP_FURN", 0}, {"ID_VAR", 0}, {"IDX", 0}}); };
     // A pair the system has already is refused by its key.
     Book->WriteFailed = [](const std::exception &) {

@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
 
 #include <QAction>
@@ -20,6 +21,17 @@ namespace {
 
 const char *const kMaterials[] = {"ID_RAMA1", "ID_RAMA2", "ID_RAMA3", "ID_RAMA4", "ID_STV1",
                                   "ID_STV2",  "ID_STV3",  "ID_STV4",  "ID_IMP"};
+
+// What a system's columns name besides its profiles (kMaterials): a row of
+// another book each, read "with lock" when it is chosen anew.
+struct TNamedRow {
+    const char *column;
+    const char *table;
+    const char *key;
+};
+const TNamedRow kNamedRows[] = {{"ID_ZAPOLN", "spr_zapoln_zag", "id_zapoln"},
+                                {"ID_COLOR_GROUP", "spr_color_group1", "id_group"},
+                                {"ID_COLOR", "spr_color", "id_color"}};
 
 ComboItems readItems(fb::Transaction &tr, const QString &sql, const QVariant &param = {})
 {
@@ -223,6 +235,13 @@ bool TFrameSprSysShared::AApplyExecute()
     try {
         fb::Transaction &tr = Data.IBTransaction1;
         TUnitOfWork unit(tr);
+        // The row stays until it is stored; one deleted elsewhere is not
+        // reported as stored, nor is a row chosen anew that is gone.
+        if (!HoldBookRow(tr, IsGroup ? QStringLiteral("spr_pr_sys_group") : QStringLiteral("spr_pr_sys"),
+                         IsGroup ? QStringLiteral("id_group") : QStringLiteral("id_sys"), Id))
+            throw TBookConflict(true);
+        if (!IsGroup)
+            holdChosenRows();
         if (IsGroup) {
             fb::Query q(tr, QStringLiteral("update spr_pr_sys_group set name = :name where id_group = :id_group"));
             q.setParam(QStringLiteral("name"), name);
@@ -242,6 +261,9 @@ bool TFrameSprSysShared::AApplyExecute()
             q.execute();
         }
         unit.Commit();
+    } catch (const TBookConflict &) {
+        ShowMessage(msg(MsgId::MainRowNotFound));
+        return false;
     } catch (const std::exception &e) {
         // The node keeps the name that is stored.
         ReportError(e);
@@ -251,6 +273,29 @@ bool TFrameSprSysShared::AApplyExecute()
         Node->setText(0, name);
     clearModified();
     return true;
+}
+
+void TFrameSprSysShared::holdChosenRows()
+{
+    fb::Transaction &tr = Data.IBTransaction1;
+    fb::Query stored(tr, QStringLiteral("select * from spr_pr_sys where id_sys = :id_sys"));
+    stored.setParam(QStringLiteral("id_sys"), Id);
+    stored.execute();
+    if (!stored.next())
+        throw TBookConflict(true);
+    const auto chosenAnew = [&](const char *column) {
+        const QVariant value = m_values.value(QLatin1String(column));
+        return value.toInt() > 0 && value.toInt() != stored.value(QLatin1String(column)).toInt();
+    };
+    const auto hold = [&](const char *table, const char *key, const char *column) {
+        if (chosenAnew(column)
+            && !HoldBookRow(tr, QLatin1String(table), QLatin1String(key), m_values.value(QLatin1String(column)).toInt()))
+            throw TBookConflict(true);
+    };
+    for (const char *column : kMaterials)
+        hold("spr_mat", "id_mat", column);
+    for (const TNamedRow &row : kNamedRows)
+        hold(row.table, row.key, row.column);
 }
 
 void TFrameSprSysShared::ACancelExecute()

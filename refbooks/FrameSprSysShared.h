@@ -50,6 +50,9 @@ private:
     QComboBox *combo(QTreeWidgetItem *category, const QString &column, const QString &caption);
     void fillColors();
     void changed(const QString &column, const QVariant &value);
+    // Reads "with lock" each row of another book that a value chosen since
+    // the system was stored names; TBookConflict (gone) when one is gone.
+    void holdChosenRows();
     void clearModified();
     void showRow(const QString &column, bool visible);
 

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -39,6 +40,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -66,6 +69,55 @@ void guarded(const std::function<void()> &fn)
         ReportError(e);
     }
 }
+
+// Two parts side by side where the width takes both, the second under the
+// first where it does not: no narrower than the wider part.
+class WrappingPanel : public QWidget
+{
+public:
+    WrappingPanel(QWidget *first, QWidget *second, QWidget *parent) : QWidget(parent), m_parts{first, second}
+    {
+        first->setParent(this);
+        second->setParent(this);
+        m_grid = new QGridLayout(this);
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        arrange(true);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize side = QWidget::minimumSizeHint();
+        return QSize(std::max(m_parts[0]->minimumSizeHint().width(), m_parts[1]->minimumSizeHint().width()),
+                     side.height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width() >= m_parts[0]->minimumSizeHint().width() + m_grid->horizontalSpacing() +
+                               m_parts[1]->minimumSizeHint().width());
+    }
+
+private:
+    void arrange(bool sideBySide)
+    {
+        if (m_grid->count() == 2 && sideBySide == m_sideBySide)
+            return;
+        m_sideBySide = sideBySide;
+        m_grid->removeWidget(m_parts[0]);
+        m_grid->removeWidget(m_parts[1]);
+        m_grid->addWidget(m_parts[0], 0, 0);
+        m_grid->addWidget(m_parts[1], sideBySide ? 0 : 1, sideBySide ? 1 : 0);
+        m_grid->setColumnStretch(0, 1);
+        // Two rows are higher than one.
+        updateGeometry();
+    }
+
+    std::array<QWidget *, 2> m_parts;
+    QGridLayout *m_grid = nullptr;
+    bool m_sideBySide = true;
+};
 
 } // namespace
 
@@ -203,7 +255,9 @@ void TFrmSprMat::createActions()
 // type filter, the grouping types and the prices on the left, and the list.
 void TFrmSprMat::layOut()
 {
-    auto *top = new QHBoxLayout;
+    auto *prices = new QWidget(this);
+    auto *top = new QHBoxLayout(prices);
+    top->setContentsMargins(0, 0, 0, 0);
     ChkSeb = new QCheckBox(QStringLiteral("Формирование себестоимости"), this);
     ChkSeb->setObjectName(QStringLiteral("ChkSeb"));
     ECalcKoeff = new QDoubleSpinBox(this);
@@ -233,7 +287,6 @@ void TFrmSprMat::layOut()
         predLayout->addWidget(button);
     }
     top->addStretch(1);
-    top->addWidget(predBox);
 
     // Left: groups and the type filter above grouping types and prices.
     TV->setObjectName(QStringLiteral("TV"));
@@ -280,7 +333,10 @@ void TFrmSprMat::layOut()
     splitter->addWidget(leftSplitter);
     splitter->addWidget(Pane);
     splitter->setSizes({280, 760});
-    Body->addLayout(top);
+    // The supplier box goes under the price controls on a narrow screen.
+    auto *panel = new WrappingPanel(prices, predBox, this);
+    panel->setObjectName(QStringLiteral("PnlTop"));
+    Body->addWidget(panel);
     Body->addWidget(splitter, 1);
 }
 

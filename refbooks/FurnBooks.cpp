@@ -6,6 +6,8 @@
 #include "core/DbUtils.h"
 #include "core/forms/RefBook.h"
 #include "orders/AccUsage.h"
+#include "platform/fb/Query.h"
+#include "refbooks/BookRefs.h"
 
 #include <QObject>
 
@@ -73,6 +75,7 @@ void setDetail(TRefBook &book, Dataset &master, const QString &table, const QStr
     book.LockSql = QStringLiteral("select %1 from %2 where %3 with lock").arg(all, table, oldKey);
     book.List.setMaster(&master);
     book.MasterSql = kRowMaster.arg(QStringLiteral("idx"));
+    book.Refs = NamedBookRows(columns.split(QStringLiteral(", ")));
     book.FeedsCache = true;
     book.RefreshAfterWrite = true;
 }
@@ -108,7 +111,14 @@ void TFurnBooks::setupTypes()
     Types.UsageMessage = false;
     Types.UsageTestFirst = true;
     fb::Transaction &tr = m_data.IBTransaction1;
+    // The question comes after the usage test: the type's variants stay
+    // locked until the delete is stored, so no system is given one meanwhile.
     Types.IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.execute();
+        while (held.next()) {
+        }
         if (IsTipFurnUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsInUse));
@@ -140,6 +150,8 @@ void TFurnBooks::setupVariants()
     Var->LockSql = QStringLiteral("select %1 from rsh_spr_tip_furn_var where %2 with lock").arg(kVarColumns, kVarKey);
     Var->List.setMaster(&Types.List);
     Var->MasterSql = QStringLiteral("select id_tip_furn from rsh_spr_tip_furn where id_tip_furn = :id_tip_furn with lock");
+    Var->Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME_SIDE"),
+                          {QStringLiteral("ID_PARAM_VALUE_LEFT"), QStringLiteral("ID_PARAM_VALUE_RIGHT")});
     Var->FeedsCache = true;
     Var->RefreshAfterWrite = true;
     fb::Transaction &tr = m_data.IBTransaction1;
@@ -159,7 +171,14 @@ void TFurnBooks::setupVariants()
     };
     Var->UsageMessage = false;
     Var->UsageTestFirst = true;
+    // As for types: the variant stays locked until the delete is stored.
     Var->IsUnused = [&tr](const Dataset &row) {
+        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                          "and id_var = :id_var with lock"));
+        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
+        held.setParam(QStringLiteral("id_var"), row.field(QStringLiteral("ID_VAR")));
+        held.execute();
+        held.next();
         if (IsFurnVarUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsKitInUse));
@@ -173,8 +192,18 @@ void TFurnBooks::setupVariants()
             DeleteFurnVarContent(tr, var);
             return;
         }
-        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0)
+        if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0) {
+            // A source deleted elsewhere while the dialog was open would
+            // give an empty copy; the lock keeps it until the copy is stored.
+            fb::Query source(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                                "and id_var = :id_var with lock"));
+            source.setParam(QStringLiteral("id_tip_furn"), m_copySource.idTipFurn);
+            source.setParam(QStringLiteral("id_var"), m_copySource.idVar);
+            source.execute();
+            if (!source.next())
+                throw TBookConflict(true);
             CopyFurnVarContent(tr, var.idTipFurn, m_copySource.idVar, var.idVar);
+        }
         SyncFurnVarSides(tr, var, row.value(QStringLiteral("CNT_STOR")).toInt());
     };
 }
@@ -216,6 +245,7 @@ void TFurnBooks::setupRows()
     // A group's header is stored under the variant; its material rows under
     // the header (AddMaterialRow).
     Str->MasterSql = kVarMaster;
+    Str->Refs = NamedBookRows(kStrColumns.split(QStringLiteral(", ")));
     Str->FeedsCache = true;
     fb::Transaction &tr = m_data.IBTransaction1;
     Str->NewKey = [this, &tr](Dataset &row) {
@@ -279,6 +309,7 @@ void TFurnBooks::setupDetails()
     }
     Prim->NewKey = rowKey;
     Kompl->Defaults = [](Dataset &row) { row.setField(QStringLiteral("KOL"), 1.0); };
+    Kompl->Refs.append(KitRef(QStringLiteral("ID_KOMPL")));
     Params->Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("ID_PARAM_NAME"), -1);
         row.setField(QStringLiteral("ID_PARAM_VALUE"), -1);

@@ -5,6 +5,7 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
+#include "refbooks/BookRefs.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TKitBooks::TKitBooks(TFrmData &data, TRefBook &kits, QObject *owner)
     Cnt->LockSql = QStringLiteral("select id_mat, id_color, norma, vid_rsh from spr_rsh_kompl_cnt where %1 with lock")
                        .arg(kCntKey);
     Cnt->List.setMaster(&Kits.List);
+    Cnt->Refs = NamedBookRows({QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR")});
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;
     Cnt->EditRight = Right::TechBooksEdit;
@@ -102,6 +104,7 @@ TKitBooks::TKitBooks(TFrmData &data, TRefBook &kits, QObject *owner)
     Params->List.setMaster(&Cnt->List);
     Params->MasterSql = QStringLiteral("select id_kompl_cnt from spr_rsh_kompl_cnt where id_kompl = :id_kompl and "
                                        "id_kompl_cnt = :id_kompl_cnt with lock");
+    Params->Refs = NamedBookRows({QStringLiteral("ID_PARAM_NAME"), QStringLiteral("ID_PARAM_VALUE")});
     Params->RefreshAfterWrite = true;
     Params->FeedsCache = true;
     Params->EditRight = Right::TechBooksEdit;

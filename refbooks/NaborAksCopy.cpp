@@ -30,6 +30,10 @@ QList<int> CopyNabors(TFrmData &data, const QList<int> &sets, int idGroup)
                                       "id_param_name, id_param_value from spr_rsh_param_prim "
                                       "where id_sys = 0 and vid = %1 and id_obj_zag = :id_src")
                                       .arg(kVid));
+    // So are the sets: one deleted elsewhere would give an empty copy.
+    for (const int source : sets)
+        if (!HoldBookRow(tr, QStringLiteral("aks_nabor_zag"), QStringLiteral("id_nabor"), source))
+            throw TBookConflict(true);
     QList<int> made;
     for (const int source : sets) {
         const int id = NextMaxId(tr, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR);

@@ -9,6 +9,6 @@ class TFrmData;
 
 // Copies the sets into the group under new keys, each with its lines and
 // their conditions and its "без скидки" mark; the sources stay. The new
-// keys, in the order of `sets`. A group that another workstation deleted
-// meanwhile throws TBookConflict (gone), and nothing is copied.
+// keys, in the order of `sets`. A group or a set that another workstation
+// deleted meanwhile throws TBookConflict (gone), and nothing is copied.
 QList<int> CopyNabors(TFrmData &data, const QList<int> &sets, int idGroup);

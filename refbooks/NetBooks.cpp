@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/BookKeys.h"
 #include "refbooks/BookSql.h"
 #include "refbooks/ParamConditions.h"
@@ -60,6 +61,7 @@ TNetBooks::TNetBooks(TFrmData &data, TRefBook &kinds, QObject *owner) : Kinds(ki
     Cnt->List.setDeleteSql(QStringLiteral("delete from spr_mosk_cnt where ") + kCntKey);
     Cnt->LockSql = QStringLiteral("select %1 from spr_mosk_cnt where %2 with lock").arg(kCntColumns, kCntKey);
     Cnt->List.setMaster(&Kinds.List);
+    Cnt->Refs = NamedBookRows(kCntColumns.split(QStringLiteral(", ")));
     Cnt->MasterSql = QStringLiteral("select id_mosk from spr_mosk_zag where id_mosk = :id_mosk with lock");
     Cnt->RefreshAfterWrite = true;
     Cnt->FeedsCache = true;

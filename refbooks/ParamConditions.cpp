@@ -4,6 +4,7 @@
 #include "core/FrmData.h"
 #include "core/forms/FrmRefBook.h"
 #include "platform/fb/Query.h"
+#include "refbooks/BookRefs.h"
 #include "refbooks/FrmSprSysSelectParam.h"
 
 namespace {
@@ -61,6 +62,7 @@ TParamConditions::TParamConditions(TFrmData &data, TConditionKind vid, Dataset &
                     .arg(cntField, linesTable,
                          sysField.isEmpty() ? QString() : sysField + QStringLiteral(" = :id_sys and "), zagField);
     List.setMaster(&lines);
+    Refs = ParamRefs(QStringLiteral("ID_PARAM_NAME"), {QStringLiteral("ID_PARAM_VALUE")});
     FeedsCache = true;
     RefreshAfterWrite = true;
     NewKey = [this, vid, sysField, zagField, cntField](Dataset &row) {

@@ -513,6 +513,7 @@ void WalkXlsx(QIODevice &device, const QString &name, const TSheetWalk &walk, co
     const bool cut = cutZip(device);
     device.seek(0);
     QuaZip zip(&device);
+    zip.setAutoClose(false); // the device is the caller's, who may read it again
     if (!zip.open(QuaZip::mdUnzip))
         throw TWorkbookError(msgFormat(cut ? MsgId::PriceListBookCut : MsgId::PriceListNotWorkbook, name));
     bool from1904 = false;

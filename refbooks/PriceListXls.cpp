@@ -87,6 +87,12 @@ bool cellPrice(const TSheetCell &cell, double &out)
     return true;
 }
 
+// A row came after a later one, or again after others: the sheet must be
+// read as a grid.
+class TRowsOutOfOrder : public std::exception
+{
+};
+
 // Makes price rows of the cells of the last sheet, row by row: the first
 // row holds the captions; an empty row, or one that repeats a caption in its
 // own column, is no data. The sheet is taken as a grid, as Excel takes it: a
@@ -94,10 +100,16 @@ bool cellPrice(const TSheetCell &cell, double &out)
 // order of their numbers. So a sheet gives no more rows than its format
 // has, and what is kept follows its distinct cells, however often the file
 // repeats them.
+// Every file Excel writes lists its rows in order: `InOrder` makes each row
+// as soon as the next one begins and keeps no grid, and throws
+// TRowsOutOfOrder at the first row that breaks the order; `Grid` gathers
+// the whole sheet first.
 class TPriceRows
 {
 public:
-    explicit TPriceRows(const TReadControl &control) : m_control(control) {}
+    enum class TOrder { InOrder, Grid };
+
+    TPriceRows(const TReadControl &control, TOrder order) : m_control(control), m_order(order) {}
 
     TSheetWalk Walk()
     {
@@ -142,6 +154,17 @@ private:
     // kept have doubled, so they never pass twice the distinct rows.
     void place(const TSheetCell &cell)
     {
+        if (m_order == TOrder::InOrder) {
+            if (m_current.given != 0 && m_current.row != cell.row) {
+                if (cell.row < m_current.row)
+                    throw TRowsOutOfOrder();
+                takeCurrent();
+            }
+            m_current.row = cell.row;
+            m_current.cells[size_t(cell.column)] = cell;
+            m_current.given |= 1u << cell.column;
+            return;
+        }
         if (m_grid.empty() || m_grid.back().row != cell.row) {
             if (!m_sorted && m_grid.size() >= m_mergeAt)
                 merge();
@@ -176,8 +199,22 @@ private:
         m_mergeAt = std::max(kMinMerge, 2 * m_grid.size());
     }
 
+    // The row whose cells came last is whole: made, and its cells let go.
+    void takeCurrent()
+    {
+        convert(m_current.row, m_current.cells);
+        m_current.given = 0;
+        for (TSheetCell &cell : m_current.cells)
+            cell = TSheetCell();
+    }
+
     void finish()
     {
+        if (m_order == TOrder::InOrder) {
+            if (m_current.given != 0)
+                takeCurrent();
+            return;
+        }
         if (!m_sorted)
             merge();
         for (size_t i = 0; i < m_grid.size(); ++i) {
@@ -274,6 +311,8 @@ private:
     QHash<int, std::optional<double>> m_sharedPrices;
     static constexpr size_t kMinMerge = 4096;
     const TReadControl &m_control;
+    TOrder m_order;
+    TRowCells m_current; // InOrder: the cells of the row being listed
     std::vector<TRowCells> m_grid;
     bool m_sorted = true;
     size_t m_mergeAt = kMinMerge;
@@ -283,6 +322,33 @@ private:
     TQXPriceMatArr m_rows;
     QStringList m_messages;
 };
+
+// The price rows of a workbook that `walk` walks (from its start, each time
+// it is called): as the rows come, or, when a row breaks their order, read
+// again as a grid. The progress reported never goes back.
+TPriceListRead readPriceRows(const TReadControl &control,
+                             const std::function<void(const TSheetWalk &, const TReadControl &)> &walk)
+{
+    int reported = -1;
+    TReadControl rising;
+    rising.cancel = control.cancel;
+    if (control.progress)
+        rising.progress = [&](int permille) {
+            if (permille > reported) {
+                reported = permille;
+                control.progress(permille);
+            }
+        };
+    try {
+        TPriceRows rows(rising, TPriceRows::TOrder::InOrder);
+        walk(rows.Walk(), rising);
+        return rows.Result();
+    } catch (const TRowsOutOfOrder &) {
+    }
+    TPriceRows rows(rising, TPriceRows::TOrder::Grid);
+    walk(rows.Walk(), rising);
+    return rows.Result();
+}
 
 // An .xlsx (a zip) or an .xls (a compound file), told by its first bytes.
 void walkWorkbook(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
@@ -635,21 +701,23 @@ QString PriceListFileName(const QString &typed, bool xlsx)
 
 TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const TReadControl &control)
 {
-    TPriceRows rows(control);
-    WalkXlsx(device, name, rows.Walk(), control);
-    return rows.Result();
+    return readPriceRows(control, [&](const TSheetWalk &walk, const TReadControl &again) {
+        device.seek(0);
+        WalkXlsx(device, name, walk, again);
+    });
 }
 
 TPriceListRead LoadPriceListXls(QIODevice &device, const QString &name, const TReadControl &control)
 {
-    TPriceRows rows(control);
-    walkWorkbook(device, name, rows.Walk(), control);
-    return rows.Result();
+    return readPriceRows(control, [&](const TSheetWalk &walk, const TReadControl &again) {
+        device.seek(0);
+        walkWorkbook(device, name, walk, again);
+    });
 }
 
 TPriceListRead LoadPriceListXls(const QString &fileName, const TReadControl &control)
 {
-    TPriceRows rows(control);
-    walkWorkbook(fileName, rows.Walk(), control);
-    return rows.Result();
+    return readPriceRows(control, [&](const TSheetWalk &walk, const TReadControl &again) {
+        walkWorkbook(fileName, walk, again);
+    });
 }

@@ -8,10 +8,14 @@
 #include "core/forms/RefBook.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,9 +75,12 @@ void TBookPane::ApplyColumns()
         columns.append({QStringLiteral("Col") + c.field, c.caption, d.fieldIndex(c.field), c.items});
     Grd->setColumns(columns);
     Grd->setKeyField(d.fieldIndex(Book.KeyField));
+    // A column opens no narrower than its caption between the header's margins.
+    const QHeaderView *header = Grd->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int i = 0; i < m_columns.size(); ++i) {
         const TBookColumn &c = m_columns.at(i);
-        Grd->setColumnWidth(i, c.width);
+        Grd->setColumnWidth(i, std::max(c.width, header->fontMetrics().horizontalAdvance(c.caption) + margins));
         if (c.display)
             Grd->gridModel()->setColumnDisplay(i, c.display);
         if (c.foreground) {

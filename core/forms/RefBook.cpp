@@ -21,6 +21,16 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// Runs a read "with lock" by the row's values; true when it found the row.
+bool heldRow(fb::Transaction &tr, const QString &sql, const QVariantMap &row)
+{
+    fb::Query q(tr, sql);
+    for (const QString &name : q.paramNames())
+        q.setParam(name, row.value(name.toUpper()));
+    q.execute();
+    return q.next();
+}
+
 // Attempts at a new key when another workstation keeps storing the same one.
 constexpr int kKeyAttempts = 4;
 
@@ -136,12 +146,30 @@ void TRefBook::checkUnchanged(const QVariantMap &original)
 
 void TRefBook::checkMaster(const QVariantMap &row)
 {
-    fb::Query q(Data.IBTransaction1, MasterSql);
-    for (const QString &name : q.paramNames())
-        q.setParam(name, row.value(name.toUpper()));
-    q.execute();
-    if (!q.next())
+    if (!heldRow(Data.IBTransaction1, MasterSql, row))
         throw TBookConflict(true);
+}
+
+void TRefBook::checkRefs(const QVariantMap &row)
+{
+    for (const Ref &ref : std::as_const(Refs)) {
+        const QVariant value = row.value(ref.Field.toUpper());
+        if (value.isNull() || value.toInt() <= 0)
+            continue;
+        fb::Query q(Data.IBTransaction1, ref.Sql);
+        const QStringList names = q.paramNames();
+        // A change that keeps every value the row is found by names what
+        // it named before.
+        if (m_op == Op::Modify && std::all_of(names.begin(), names.end(), [&](const QString &name) {
+                return sameValue(row.value(name.toUpper()), m_original.value(name.toUpper()));
+            }))
+            continue;
+        for (const QString &name : names)
+            q.setParam(name, row.value(name.toUpper()));
+        q.execute();
+        if (!q.next())
+            throw TBookConflict(true);
+    }
 }
 
 void TRefBook::write(Dataset &d)
@@ -154,6 +182,8 @@ void TRefBook::write(Dataset &d)
                 checkUnchanged(m_original);
             if (!MasterSql.isEmpty() && (m_op == Op::Insert || (m_op == Op::Modify && MasterOnModify)))
                 checkMaster(RowValues(d));
+            if (m_op != Op::Delete)
+                checkRefs(RowValues(d));
             d.applyUpdates();
             if (AfterWrite)
                 AfterWrite(m_op == Op::Delete ? m_original : RowValues(d),

@@ -77,6 +77,17 @@ public:
     // A change is tested against MasterSql too: for lists whose stored
     // record a change may create ("update or insert").
     bool MasterOnModify = false;
+    // A row of another book that the row names by `Field` (a colour, a
+    // parameter value): `Sql` reads it "with lock" by the row's values when
+    // the row is added or a value it is read by is changed, so that a row
+    // another workstation deleted meanwhile is not named, and the lock keeps
+    // it until the row is stored. A field that is empty, 0 or below (a
+    // special code) names no row.
+    struct Ref {
+        QString Field;
+        QString Sql;
+    };
+    QList<Ref> Refs;
     // "Удалить" takes every row selected in the list (the current row when
     // none is), after one question, all in one unit of work.
     bool MultiDelete = false;
@@ -149,6 +160,7 @@ private:
     void write(Dataset &d);
     void checkUnchanged(const QVariantMap &original);
     void checkMaster(const QVariantMap &row);
+    void checkRefs(const QVariantMap &row);
 
     enum class Op { None, Insert, Modify, Delete };
     Op m_op = Op::None;

@@ -34,6 +34,12 @@ void setDisplay(GridView *grid, std::initializer_list<const char *> names,
     }
 }
 
+// A number as the product cards write it: up to three decimals.
+QString cardNumber(const QVariant &value)
+{
+    return value.isNull() ? QString() : report::formatFloat(value.toDouble(), QStringLiteral("###,##0.###"), QLocale());
+}
+
 void showTotals(GridFooter *footer, const TAccJournalTotals &t)
 {
     footer->setText(QStringLiteral("ColDocNum"), QString::number(t.count));
@@ -122,7 +128,11 @@ void WireAccJournalFooter(TFrmMainBauart &w)
         });
     }
     setDisplay(grid, {"ColSyma", "ColSymaDolg"}, [](const QVariant &v) { return AccMoneyText(v.toDouble()); });
-    // The lines' money as the cards show it.
+    // Area and perimeter as their footer sums them; the mass as the product
+    // cards show it.
+    setDisplay(grid, {"ColSquare", "ColPerim"},
+               [](const QVariant &v) { return v.isNull() ? QString() : AccQuantityText(v.toDouble()); });
+    setDisplay(grid, {"ColMassa"}, cardNumber);
     // The lines' table: the picture, and a check mark on a specification
     // changed by hand.
     if (const int scheme = w.GrdCnt->columnByName(QStringLiteral("ColScheme")); scheme >= 0)
@@ -131,6 +141,8 @@ void WireAccJournalFooter(TFrmMainBauart &w)
         w.GrdCnt->gridModel()->setColumnImage(spec, [check](const QVariant &v) {
             return v.toString() == QLatin1String("T") ? QVariant(check) : QVariant();
         });
+    // The lines' area, perimeter and money as the cards show them.
+    setDisplay(w.GrdCnt, {"ColFSqrt", "ColPerimetr"}, cardNumber);
     setDisplay(w.GrdCnt, {"ColSymaExp", "ColZenaSeb", "ColZenaExp", "ColSymaSeb"}, [](const QVariant &v) {
         return AccMoneyText(v.toDouble(), QStringLiteral(",0.00"));
     });

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 ComboItems items(fb::Transaction &tr, const QString &sql, const char *idField)
@@ -64,6 +66,9 @@ TFrmEDocMovesBrig::TFrmEDocMovesBrig(TFrmData &data, const TCloudTasksHooks &clo
     GrdDates->setRootIsDecorated(false);
     GrdDates->setHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Кол-во заказов"), QStringLiteral("Кол-во изделий"),
                                QStringLiteral("Площадь изделий")});
+    // Each column at least as wide as its caption.
+    for (int column = 0; column < GrdDates->columnCount(); ++column)
+        GrdDates->setColumnWidth(column, std::max(GrdDates->columnWidth(column), GrdDates->header()->sectionSizeHint(column)));
     BitBtn1->setDefault(true);
 
     auto *form = new QFormLayout;

@@ -5,7 +5,9 @@
 #include "cloud/TasksClient.h"
 #include "cloud/forms/FrmCloudDoc.h"
 #include "core/Consts.h"
+#include "core/DbUtils.h"
 #include "core/Messages.h"
+#include "orders/AccOperations.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/ProgramWindows.h"
 #include "platform/grid/GridView.h"
@@ -381,6 +383,62 @@ TEST_F(CloudDocWindow, AWindowClosedBeforeTheConfirmationComesLeavesNoOrder)
     EXPECT_EQ(published(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
     EXPECT_TRUE(m_journal.isEmpty());
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("Загрузить выбранные документы?")});
+}
+
+// Another workstation accepts the same request at the same moment: its order
+// is made and waits, unpublished, for its own confirmation. This workstation
+// makes no second order and says why. Tried again, it finds the request
+// accepted once the other has published its order, or accepts it itself when
+// the other gave up.
+TEST_F(CloudDocWindow, ARequestAnotherWorkstationIsAcceptingBecomesOneOrder)
+{
+    const struct
+    {
+        const char *what;
+        bool otherPublishes;
+    } cases[] = {{"the other publishes", true}, {"the other gives up", false}};
+    m_cloud.newDocs = docs({request(501, line(1, "4-16-4", 600, 800, 1)), request(503, line(1, "4-16-4", 1000, 500, 3))});
+    const QString ask = QStringLiteral("Загрузить выбранные документы?");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        // Its order stays unpublished until its confirmation comes back.
+        auto waiting = std::make_unique<TUnitOfWork>(tr);
+        int otherDocnum = 0;
+        NewAccZag(tr, QStringLiteral("заявка 501"), msg(MsgId::CloudDocFromGlassRequest), QDateTime::currentDateTime(),
+                  501, 1, 0, 2, 0, 0, otherDocnum);
+        m_cloud.accepted.clear();
+        const auto window = open();
+        select(window->GrdDocs, {0, 1});
+        m_boxes.clear();
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->ADocLoad->trigger();
+        settle(*window);
+        EXPECT_EQ(m_boxes.texts(), (QStringList{ask, msgFormat(MsgId::CloudDocBeingAccepted, 501)}));
+        EXPECT_TRUE(m_cloud.accepted.isEmpty());
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 0);
+
+        if (c.otherPublishes)
+            waiting->Commit();
+        waiting.reset();
+        select(window->GrdDocs, {0, 1});
+        m_boxes.clear();
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->ADocLoad->trigger();
+        settle(*window);
+        QStringList told{ask};
+        if (c.otherPublishes)
+            told << msgFormat(MsgId::CloudDocAlreadyAccepted, 501, otherDocnum);
+        EXPECT_EQ(m_boxes.texts(), told);
+        ASSERT_EQ(m_cloud.accepted.size(), 1);
+        EXPECT_EQ(m_cloud.accepted[0].contains("id_doc=\"501\""), !c.otherPublishes) << m_cloud.accepted[0].toStdString();
+        EXPECT_TRUE(m_cloud.accepted[0].contains("id_doc=\"503\"")) << m_cloud.accepted[0].toStdString();
+        EXPECT_EQ(published(QStringLiteral("select cloud_id_doc, count(*) from doc_acc_zag group by cloud_id_doc")),
+                  (QList<QVariantList>{{501, 1}, {503, 1}}));
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        m_data.CommitWork();
+    }
 }
 
 TEST_F(CloudDocWindow, RejectingSendsTheSelectedRequestsAndWantsASelection)

@@ -8,6 +8,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/OwnTransaction.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 
 namespace {
 
+using owntransaction::exec;
+using owntransaction::scalar;
+
 QString extract(fb::Connection &connection)
 {
     fb::Transaction tr(connection);
@@ -38,24 +42,6 @@ QString readFile(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
-}
-
-void exec(fb::Connection &connection, const QString &sql, const QVariantMap &params = {})
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execute();
-    tr.commit();
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 TEST(DbStructure, BothFormsOfTheScriptReadAlike)
@@ -197,6 +183,17 @@ TEST(DbUpgrade, ReconnectInCapitalsAtTheStartIsLeftOut)
 void seedPrevious(fb::Connection &c)
 {
     exec(c, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (1, 10, 'Первый')"));
+    // Orders of cloud requests that two workstations accepted at once, and
+    // orders of none written with a code of 0.
+    const struct
+    {
+        int id;
+        QVariant cloud;
+    } cloudOrders[] = {{31, 501}, {32, 502}, {33, 501}, {34, 0}, {35, 0}, {36, 501}, {37, 503}, {38, {}}};
+    for (const auto &row : cloudOrders)
+        exec(c, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment, cloud_id_doc, cloud_status) "
+                               "values (:id, 10 + :id, 'Из облака', :c, 1)"),
+             {{QStringLiteral("id"), row.id}, {QStringLiteral("c"), row.cloud}});
     exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 1, null)"));
     exec(c, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, is_manual) values (1, 2, 'T')"));
     exec(c, QStringLiteral("insert into spr_pr_sys (id_sys, name, is_hide) values (3, 'Система', null)"));
@@ -282,6 +279,11 @@ protected:
 
 TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
 {
+    const auto ordersButTheirCloudCodes = [this] {
+        fb::Transaction tr(db.connection());
+        return DigestTable(tr, QStringLiteral("DOC_ACC_ZAG"), {QStringLiteral("CLOUD_ID_DOC")});
+    };
+    const TableDigest orders = ordersButTheirCloudCodes();
     QStringList stages;
     const TUpgradeResult result = UpgradeStructure(db.connection(), TempDatabase::basaScript(), dir.path(),
                                                    {[&](const QString &s) { stages << s; }, {}, {}, {}});
@@ -320,9 +322,21 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, pack_guid) values (20, '{A}')")),
                  fb::Error);
     EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail) values (21)")));
+    // Every order stays; of the orders of one cloud request the first keeps
+    // its code, and a code of 0 is none.
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(id_doc || ':' || coalesce(cloud_id_doc, '-'), ' ') from "
+                                                     "(select id_doc, cloud_id_doc from doc_acc_zag order by id_doc)"))
+                  .toString()
+                  .toStdString(),
+              "1:- 31:501 32:502 33:- 34:- 35:- 36:- 37:503 38:-");
+    EXPECT_EQ(ordersButTheirCloudCodes(), orders);
+    // Now a request cannot become two orders; orders of none can be many.
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum, cloud_id_doc) values (20, 20, 502)")),
+                 fb::Error);
+    EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (21, 21)")));
     for (const auto &[table, digest] : before) {
         SCOPED_TRACE(table.toStdString());
-        if (table == QLatin1String("MAIL_INBOX"))
+        if (table == QLatin1String("MAIL_INBOX") || table == QLatin1String("DOC_ACC_ZAG"))
             continue;
         EXPECT_EQ(after.at(table).rows, digest.rows);
         if (table != QLatin1String("DOC_ACC_CNT") && table != QLatin1String("SPR_PR_SYS") &&
@@ -335,7 +349,7 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select is_hide from spr_pr_sys")).toString(), QStringLiteral("F"));
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select body from spr_events")).toByteArray(),
               QStringLiteral("// скрипт события").toUtf8());
-    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select my_flag from doc_acc_zag")).toInt(), 7);
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_zag where my_flag = 7")).toInt(), 9);
 }
 
 // The journal's search indices, on expressions too, reach a database of the

@@ -12,6 +12,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
+#include "tests/support/OwnTransaction.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +26,15 @@
 
 namespace {
 
+using owntransaction::exec;
+using owntransaction::scalar;
+
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator generator(seed);
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
     return bytes;
-}
-
-void exec(fb::Connection &connection, const QString &sql, const QVariantMap &params = {})
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execute();
-    tr.commit();
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 std::map<QString, TableDigest> digestOf(const fb::ConnectionParams &database)
@@ -74,13 +60,6 @@ QString isql(const FbServer &server, const QString &file, const QByteArray &stat
     if (!process.waitForFinished(60000))
         return QStringLiteral("isql-fb did not end");
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-}
-
-// The program's connection to a server database: Windows-1251.
-fb::ConnectionParams programs(fb::ConnectionParams params)
-{
-    params.charset = QStringLiteral("WIN1251");
-    return params;
 }
 
 class ServerDatabase : public ::testing::Test
@@ -158,7 +137,7 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
     ASSERT_GE(filled, 20) << "many tables hold rows";
 
     const QString zip = dir.filePath(QStringLiteral("archive.zip"));
-    BackupToZip(programs(database), zip, QStringLiteral("pw"));
+    BackupToZip(FbServer::asProgram(database), zip, QStringLiteral("pw"));
     {
         fb::Connection connection(database);
         exec(connection, QStringLiteral("delete from doc_acc_files"));
@@ -169,7 +148,7 @@ TEST_F(ServerDatabase, BackupAndRestoreOnTheServerKeepEveryByteOfLargeRows)
 
     const QString folder = dir.filePath(QStringLiteral("data"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    RestoreOnServer(zip, QStringLiteral("pw"), programs(database), ProgramVersionNumber,
+    RestoreOnServer(zip, QStringLiteral("pw"), FbServer::asProgram(database), ProgramVersionNumber,
                     {QDir(folder).filePath(QStringLiteral("server-restore.json")), folder});
     EXPECT_EQ(digestOf(database), archived);
     EXPECT_EQ(isql(*server, QStringLiteral("furns.fdb"), read), readBefore);
@@ -204,7 +183,7 @@ TEST_F(ServerDatabase, UpgradeOfAServersDatabaseKeepsLargeRows)
     const fb::ConnectionParams database = handOver(made, QStringLiteral("old.fdb"));
     const auto before = digestOf(database);
 
-    fb::Connection connection(programs(database));
+    fb::Connection connection(FbServer::asProgram(database));
     const TUpgradeResult result = UpgradeStructure(connection, TempDatabase::basaScript(), dir.path());
     ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.failedStatement.toStdString();
     EXPECT_GT(result.executed, 30);
@@ -256,7 +235,7 @@ TEST_F(ServerDatabase, AServerThatGoesDownDuringTheBackupLeavesNoArchive)
             server->stop();
     };
     try {
-        BackupToZip(programs(database), zip, QString(), progress);
+        BackupToZip(FbServer::asProgram(database), zip, QString(), progress);
         ADD_FAILURE() << "backed up";
     } catch (const std::exception &e) {
         EXPECT_FALSE(ErrorTextForUser(e).isEmpty());
@@ -277,7 +256,7 @@ TEST_F(ServerDatabase, AServerThatRestartsWhileTheDatabaseIsReplacedGetsItBackWh
                         "i = i + 1; end end"));
     const fb::ConnectionParams database = handOver(made, QStringLiteral("furns.fdb"));
     const QString zip = dir.filePath(QStringLiteral("archive.zip"));
-    BackupToZip(programs(database), zip, QString());
+    BackupToZip(FbServer::asProgram(database), zip, QString());
     {
         fb::Connection connection(database);
         exec(connection, QStringLiteral("delete from doc_acc_zag where id_doc > 10000"));
@@ -297,7 +276,7 @@ TEST_F(ServerDatabase, AServerThatRestartsWhileTheDatabaseIsReplacedGetsItBackWh
         }
     };
     try {
-        RestoreOnServer(zip, QString(), programs(database), ProgramVersionNumber, files, progress);
+        RestoreOnServer(zip, QString(), FbServer::asProgram(database), ProgramVersionNumber, files, progress);
         ADD_FAILURE() << "restored";
     } catch (const TServerRestoreError &e) {
         EXPECT_TRUE(e.words().startsWith(msgFormat(MsgId::ServerRestoreRolledBack, QString())))
@@ -321,7 +300,7 @@ TEST_F(ServerDatabase, ADatabaseInAFolderOfACyrillicNameIsBackedUpAndRestored)
     const auto archived = digestOf(database);
 
     const QString zip = dir.filePath(QStringLiteral("Копия.zip"));
-    BackupToZip(programs(database), zip, QString());
+    BackupToZip(FbServer::asProgram(database), zip, QString());
     {
         fb::Connection connection(database);
         exec(connection, QStringLiteral("delete from doc_acc_zag"));
@@ -329,7 +308,7 @@ TEST_F(ServerDatabase, ADatabaseInAFolderOfACyrillicNameIsBackedUpAndRestored)
     ASSERT_NE(digestOf(database), archived);
     const QString folder = dir.filePath(QStringLiteral("Данные"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    RestoreOnServer(zip, QString(), programs(database), ProgramVersionNumber,
+    RestoreOnServer(zip, QString(), FbServer::asProgram(database), ProgramVersionNumber,
                     {QDir(folder).filePath(QStringLiteral("server-restore.json")), folder});
     EXPECT_EQ(digestOf(database), archived);
     EXPECT_EQ(QDir(server->dataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Цех №1")});

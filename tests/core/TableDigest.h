@@ -19,6 +19,40 @@ struct TableDigest
     bool operator==(const TableDigest &other) const { return rows == other.rows && hash == other.hash; }
 };
 
+// The digest of one table (the name comes from the catalogue or the test),
+// with the columns named in `leftOut` left out.
+inline TableDigest DigestTable(fb::Transaction &transaction, const QString &table, const QStringList &leftOut = {})
+{
+    QStringList columns;
+    {
+        fb::Query list(transaction, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                                   "where rdb$relation_name = :t order by rdb$field_position"));
+        list.setParam(QStringLiteral("t"), table);
+        list.execute();
+        while (list.next())
+            if (!leftOut.contains(list.value(0).toString()))
+                columns << QStringLiteral("\"%1\"").arg(list.value(0).toString());
+    }
+    fb::Query rows(transaction, QStringLiteral("select %1 from \"%2\"").arg(columns.join(QLatin1Char(',')), table));
+    rows.execute();
+    QStringList lines;
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const QVariant v = rows.value(i);
+            values << (v.isNull() ? QStringLiteral("<null>")
+                                  : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                       : v.toString());
+        }
+        lines << values.join(QChar(0x1f));
+    }
+    std::sort(lines.begin(), lines.end());
+    TableDigest digest;
+    digest.rows = lines.size();
+    digest.hash = QCryptographicHash::hash(lines.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha256);
+    return digest;
+}
+
 inline std::map<QString, TableDigest> DigestTables(fb::Connection &connection)
 {
     std::map<QString, TableDigest> digests;
@@ -31,26 +65,8 @@ inline std::map<QString, TableDigest> DigestTables(fb::Connection &connection)
         while (list.next())
             tables << list.value(0).toString();
     }
-    for (const QString &table : tables) {
-        // The name comes from the catalogue, quoted.
-        fb::Query rows(transaction, QStringLiteral("select * from \"%1\"").arg(table));
-        rows.execute();
-        QStringList lines;
-        while (rows.next()) {
-            QStringList values;
-            for (int i = 0; i < rows.fieldCount(); ++i) {
-                const QVariant v = rows.value(i);
-                values << (v.isNull() ? QStringLiteral("<null>")
-                                      : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
-                                                                           : v.toString());
-            }
-            lines << values.join(QChar(0x1f));
-        }
-        std::sort(lines.begin(), lines.end());
-        TableDigest &digest = digests[table];
-        digest.rows = lines.size();
-        digest.hash = QCryptographicHash::hash(lines.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha256);
-    }
+    for (const QString &table : tables)
+        digests[table] = DigestTable(transaction, table);
     transaction.commit();
     return digests;
 }

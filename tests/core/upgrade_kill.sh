@@ -29,6 +29,9 @@ master="$build/sql/basa.sql"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The helpers' own temporary folders, which a killed one cannot remove.
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
 # The embedded engine's lock folder, the user's own.
 export FIREBIRD_LOCK="$work/lock"
 mkdir -m 700 "$FIREBIRD_LOCK"

@@ -6,6 +6,7 @@
 #include "model/SprCache.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -315,6 +316,43 @@ TEST_F(FillingHeaderTest, ThicknessAngleAndProfile)
     QString text;
     EXPECT_EQ(GetApplicableVariants(*joint, text), 5);
     EXPECT_EQ(text, QStringLiteral("5=glazing 5\r\n6=glazing 6\r\n"));
+}
+
+// The thickness a header is chosen by follows every change of the layers'
+// materials and colours, in place or by a new list, and of the books, asked
+// again and again as the joints of a filling ask it.
+TEST_F(FillingHeaderTest, ThicknessFollowsTheLayersAndTheBooks)
+{
+    const QList<TQXSpr_Zapoln_Cnt> original = zapoln->layers;
+    SprBooks thicker = SprCache::current().books();
+    thicker.zapolnElems[0].mat.l = 6;
+    std::unique_ptr<SprCacheScope> books;
+    const struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        int thickness;
+    } steps[] = {
+        {"as built", [] {}, 25},
+        {"asked again", [] {}, 25},
+        {"the spacer in a colour it has no record for", [&] { zapoln->layers[1].color.id_color = 3; }, 9},
+        {"the first glass of the other material", [&] { zapoln->layers[0].mat.id_mat = 503; }, 10},
+        {"the layers as they were, a new list", [&] { zapoln->layers = original; }, 25},
+        {"a layer fewer", [&] { zapoln->layers.removeLast(); }, 20},
+        {"the layers as they were again", [&] { zapoln->layers = original; }, 25},
+        {"books with a thicker glass", [&] { books = std::make_unique<SprCacheScope>(thicker); }, 27},
+        {"the books before", [&] { books.reset(); }, 25},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(IsZapolnZagApplicable(*joint, Header(1, step.thickness, step.thickness, 0, 360, Frame1)))
+                << step.what;
+            EXPECT_FALSE(
+                IsZapolnZagApplicable(*joint, Header(1, step.thickness + 1, step.thickness + 1, 0, 360, Frame1)))
+                << step.what;
+        }
+    }
 }
 
 class GlazingBarJointTest : public ApplicableTest

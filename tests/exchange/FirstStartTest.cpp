@@ -24,10 +24,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -232,11 +235,28 @@ TEST_F(FirstStart, TheDemonstrationSettingsMakeAPricedWindowAndItsOrderReport)
     EXPECT_GT(saved.value(1).toDouble(), 0);
     shot(main, "firststart-order.png");
 
-    // The order's report, previewed.
+    // The order's report, previewed, with the order's sum in words under its
+    // total: the roubles in words and the kopecks of the stored sum.
+    fb::Query total(m_data.IBTransaction1, QStringLiteral("select syma from doc_acc_zag where id_doc = :d"));
+    total.setParam(QStringLiteral("d"), idDoc);
+    total.execute();
+    ASSERT_TRUE(total.next());
+    const qint64 kopecks = std::llround(total.value(0).toDouble() * 100) % 100;
     bool previewSeen = false;
     NextModal<TFrmReportPreview> preview([&](TFrmReportPreview &w) {
         previewSeen = true;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QString inWords;
+        for (const report::PreparedPage &page : w.Report().pages)
+            for (const report::PreparedBand &band : page.bands)
+                for (const report::PreparedObject &object : band.objects)
+                    if (object.text.startsWith(QStringLiteral("Сумма прописью: ")))
+                        inWords = object.text;
+        static const QRegularExpression words(
+            QStringLiteral("^Сумма прописью: [А-Я][а-я ]+ (рубль|рубля|рублей) (\\d\\d) (копейка|копейки|копеек)$"));
+        const QRegularExpressionMatch match = words.match(inWords);
+        EXPECT_TRUE(match.hasMatch()) << inWords.toStdString();
+        EXPECT_EQ(match.captured(2).toLongLong(), kopecks) << inWords.toStdString();
         shot(w, "firststart-report.png");
         static_cast<QDialog &>(w).done(QDialog::Accepted);
     });

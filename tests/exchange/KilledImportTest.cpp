@@ -61,6 +61,9 @@ TEST(KilledImport, LeavesTheOldSettings)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZB_KILLED_IMPORT_DATABASE"), target->path());
     environment.insert(QStringLiteral("ZB_KILLED_IMPORT_ARCHIVE"), archive);
+    // The child cannot remove its temporary folders once killed: they lie in
+    // this test's folder.
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=KilledImport.LeavesTheOldSettings")});

@@ -8,9 +8,11 @@
 #include "orders/EventScripts.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/model/LargestProductDocument.h"
 #include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
 #include "tests/support/FixtureWindow.h"
+#include "tests/support/OwnTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -22,33 +24,7 @@ using namespace packtest;
 
 namespace {
 
-// A product document of the largest kind the program reads: a contour of
-// bars up to the bound on elements.
-QByteArray largestDocument()
-{
-    QByteArray d = "<?xml version=\"1.0\"?><Orvanex_4><izd vid=\"1\" params=\"A===\">"
-                   "<cons id=\"1\" vid=\"4\" parent_kontur=\"0\">"
-                   "<soed id=\"2\" vid=\"1\" tip_soed=\"1\" id_elem1=\"3\" id_elem2=\"3\"/>";
-    for (int id = 3; id < MaxIzdDocumentNodes + 1; ++id)
-        d += "<elem id=\"" + QByteArray::number(id) +
-             "\" vid=\"2\" soed1=\"2\" soed2=\"2\" id_mat=\"101\" w1=\"60\" w2=\"60\" h1=\"70\" h2=\"70\"/>";
-    return d + "</cons></izd></Orvanex_4>";
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
-}
-
-// The program's connection to a server database: Windows-1251.
-fb::ConnectionParams programs(fb::ConnectionParams params)
-{
-    params.charset = QStringLiteral("WIN1251");
-    return params;
-}
+using owntransaction::scalar;
 
 // A package of 100 orders, one of them carrying the largest product
 // document, a picture of 300 KB and texts at their columns' limits, made from
@@ -68,7 +44,7 @@ TEST(PackOnServer, APackageOfLargeOrdersGoesFromOneServerDatabaseToAnothersInbox
     QByteArray picture(300 * 1024, Qt::Uninitialized);
     QRandomGenerator(9).fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
     Exec(*source, QStringLiteral("update DOC_ACC_CNT set SCHEME2 = :d, SCHEME = :s, KOMMENT = :k where ID_DOC = 1"),
-         {largestDocument(), picture, cyrillic(250)});
+         {LargestProductDocument(), picture, cyrillic(250)});
     Exec(*source, QStringLiteral("update DOC_ACC_ZAG set KOMMENT = :k, PRIM = :p, ADRES_DEST = :k where ID_DOC = 1"),
          {cyrillic(250), cyrillic(70000)});
     const QStringList sent = CarriedRows(*source);
@@ -80,14 +56,14 @@ TEST(PackOnServer, APackageOfLargeOrdersGoesFromOneServerDatabaseToAnothersInbox
 
     QByteArray archive;
     {
-        fb::Connection from(programs(server.params(QStringLiteral("source.fdb"))));
+        fb::Connection from(FbServer::asProgram(server.params(QStringLiteral("source.fdb"))));
         fb::Transaction tr(from);
         archive = PackZip(QStringLiteral("Pack 1 dep 3"),
                           WritePackXml(MakePackDocument(tr, {1, QDate(2026, 3, 10), 3, ProgramVersion}, {})));
     }
     // Received by a database on the server and by one here alike.
     const std::unique_ptr<TempDatabase> here = BooksDatabase();
-    fb::Connection to(programs(server.params(QStringLiteral("target.fdb"))));
+    fb::Connection to(FbServer::asProgram(server.params(QStringLiteral("target.fdb"))));
     QStringList received[2];
     int index = 0;
     for (fb::Connection *receiver : {&to, &here->connection()}) {

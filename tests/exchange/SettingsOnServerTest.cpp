@@ -6,6 +6,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/support/CyrillicText.h"
 #include "tests/support/FbServer.h"
+#include "tests/support/OwnTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using namespace exchangetest;
 
 namespace {
 
-// The program's connection to a server database: Windows-1251.
-fb::ConnectionParams programs(fb::ConnectionParams params)
-{
-    params.charset = QStringLiteral("WIN1251");
-    return params;
-}
+using owntransaction::scalar;
 
 SettingsDocument exportOver(fb::Connection &connection)
 {
@@ -29,14 +25,6 @@ SettingsDocument exportOver(fb::Connection &connection)
     ExportOptions options;
     options.version = QStringLiteral("4.0.0.1");
     return ExportSettings(tr, options);
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 // The settings of a workshop with a report template of 1 MB, an event script
@@ -66,12 +54,12 @@ TEST(SettingsOnServer, ExportAndImportOnAServerGiveWhatTheyGiveEmbedded)
     empty->connection().detach();
     ASSERT_TRUE(QFile::copy(empty->path(), server.serverPath(QStringLiteral("target.fdb"))));
 
-    fb::Connection from(programs(server.params(QStringLiteral("source.fdb"))));
+    fb::Connection from(FbServer::asProgram(server.params(QStringLiteral("source.fdb"))));
     const QByteArray zip = PackArchive(WriteDocument(exportOver(from)));
     const SettingsDocument archive = ReadArchive(zip);
     EXPECT_EQ(Comparable(archive), Comparable(embedded));
 
-    fb::Connection to(programs(server.params(QStringLiteral("target.fdb"))));
+    fb::Connection to(FbServer::asProgram(server.params(QStringLiteral("target.fdb"))));
     ImportOptions options;
     options.trusted = true;
     ImportSettings(to, archive, options);

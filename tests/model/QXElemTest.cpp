@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -337,6 +338,32 @@ TEST_F(ElemTest, StraightOutlines)
         ASSERT_EQ(e->outline.size(), 4);
         for (int i = 0; i < 4; ++i)
             ExpectPoint(e->outline[i], c.expected[i].x, c.expected[i].y);
+    }
+}
+
+TEST_F(ElemTest, OutlineBuiltAgainLeavesACopyTakenBeforeAsItWas)
+{
+    Rectangle(1000, 1500, 60);
+    TQXElem *top = frame[2]; // from corner 2 at (0, 1500)
+    const struct Step
+    {
+        double h;
+        qsizetype points;
+    } steps[] = {{0, 4}, {0, 4}, {250, 102}, {0, 4}, {0, 4}};
+    for (const Step &step : steps) {
+        const QList<TCadPoint> before = top->outline;
+        const std::vector<TCadPoint> held(before.begin(), before.end());
+        top->h = step.h;
+        corner[2]->x += 10;
+        for (TQXElem *e : frame)
+            e->Recalc(true);
+        ASSERT_EQ(top->outline.size(), step.points);
+        EXPECT_NEAR(top->outline[0].x, corner[2]->x, 1e-3);
+        ASSERT_EQ(before.size(), qsizetype(held.size()));
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].x, held[std::size_t(i)].x) << i;
+            EXPECT_EQ(before[i].y, held[std::size_t(i)].y) << i;
+        }
     }
 }
 

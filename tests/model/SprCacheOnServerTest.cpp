@@ -86,9 +86,7 @@ protected:
 
     static fb::ConnectionParams serverParams()
     {
-        fb::ConnectionParams params = s_server->params(QStringLiteral("books.fdb"));
-        params.charset = QStringLiteral("WIN1251"); // the program's
-        return params;
+        return FbServer::asProgram(s_server->params(QStringLiteral("books.fdb")));
     }
 
     static FbServer *s_server;

@@ -67,6 +67,7 @@ protected:
         m_journal.reset();
         exec(QStringLiteral("delete from spr_pred_rekv_value"));
         exec(QStringLiteral("delete from spr_pred_rekv_name"));
+        exec(QStringLiteral("delete from spr_pred_group"));
         OrderOpsTest::TearDown();
     }
     Dataset &zag() { return m_journal->QSpDocAccZag; }
@@ -197,6 +198,7 @@ TEST_F(AccZagEdit, ChoosingACounterpartyOffersItsDiscounts)
 TEST_F(AccZagEdit, NewAndChangedCounterpartiesGoIntoTheOrder)
 {
     exec(QStringLiteral("insert into spr_pred_rekv_name (id_rekv, name) values (1, 'ОГРН')"));
+    exec(QStringLiteral("insert into spr_pred_group (id_group, name) values (3, 'Частные')"));
     TPredValues given;
     given.id_group = 3;
     given.name = QStringLiteral("  Сидоров С.С. ");
@@ -294,6 +296,74 @@ TEST_F(AccZagEdit, NoCounterpartyIsStoredOverARowDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::HeaderClientNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred where id_pred = 2")).toInt(), 0);
     EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 0);
+}
+
+// The group chosen in the client's dialog is deleted by another workstation
+// (or is being deleted) while the dialog is open, or the client being changed
+// is being changed there too: nothing is stored, the user is told, and the
+// dialog opens again with what was entered.
+TEST_F(AccZagEdit, AClientIsNotStoredInAGroupGoneElsewhereNorOverAChangeElsewhere)
+{
+    const QString deleteGroup = QStringLiteral("delete from spr_pred_group where id_group = 5");
+    const struct
+    {
+        const char *name;
+        bool newClient;
+        QString elsewhere;
+        bool committed;
+        QString message;
+    } cases[] = {
+        {"new client, group deleted", true, deleteGroup, true, msg(MsgId::MainRowNotFound)},
+        {"new client, group being deleted", true, deleteGroup, false, msg(MsgId::DbErrorLockConflict)},
+        {"changed client, group deleted", false, deleteGroup, true, msg(MsgId::MainRowNotFound)},
+        {"changed client, group being deleted", false, deleteGroup, false, msg(MsgId::DbErrorLockConflict)},
+        {"changed client being changed", false, QStringLiteral("update spr_pred set phone = '555' where id_pred = 1"), false,
+         msg(MsgId::DbErrorLockConflict)},
+    };
+    const QString clients = QStringLiteral("select id_pred, id_group, name, phone, s_acc_prc from spr_pred order by id_pred");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("insert into spr_pred_group (id_group, name) values (5, 'Оптовики')"));
+        m_data.CommitWork();
+        const QList<QVariantList> before = rows(clients);
+        zag().setField(QStringLiteral("ID_PRED"), c.newClient ? QVariant() : QVariant(1));
+        zag().setField(QStringLiteral("S_ACC_PRC"), 0);
+        TAccZagEdit editor(m_data, zag(), 1, windows);
+        editor.Open();
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        TPredValues entered;
+        QList<TPredValues> shown;
+        windows.EditPred = [&](const TPredValues &values, bool) -> std::optional<TPredValues> {
+            shown << values;
+            if (shown.size() > 1)
+                return std::nullopt; // the user gives up
+            fb::Query(tr, c.elsewhere).execute();
+            if (c.committed)
+                tr.commit();
+            entered = values;
+            entered.id_group = 5;
+            entered.name = QStringLiteral("Сидоров С.С.");
+            entered.s_acc_prc = 9;
+            return entered;
+        };
+        boxes.clear();
+        EXPECT_NO_THROW(editor.ModifyPred());
+        EXPECT_EQ(boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(shown.size(), 2) << "the dialog opens again";
+        if (shown.size() == 2) {
+            EXPECT_EQ(shown[1].id_group, 5);
+            EXPECT_EQ(shown[1].name, entered.name);
+            EXPECT_EQ(shown[1].s_acc_prc, 9);
+        }
+        if (!c.committed)
+            tr.rollback();
+        EXPECT_EQ(rows(clients), before) << "nothing stored";
+        EXPECT_EQ(zag().field(QStringLiteral("ID_PRED")).toInt(), c.newClient ? 0 : 1);
+        EXPECT_EQ(zag().field(QStringLiteral("S_ACC_PRC")).toDouble(), 0);
+        exec(QStringLiteral("delete from spr_pred_group"));
+        m_data.CommitWork();
+    }
 }
 
 TEST_F(AccZagEdit, OkChecksInTheirOrder)

@@ -368,6 +368,52 @@ TEST_F(MainWindowActions, AnUncaptionedBoxBearsTheProgramsName)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_zag")).toInt(), 2);
 }
 
+// The journal's mass, area and perimeter read as the product cards and the
+// journal's footer write them, not as the sums of doubles come out.
+TEST_F(MainWindowActions, TheJournalShowsMassAreaAndPerimeterAsTheCardsDo)
+{
+    exec(QStringLiteral("update doc_acc_cnt set f_sqrt = 1.1728394, perimetr = 3.2 where id_doc = 1"));
+    exec(QStringLiteral("update doc_acc_zag set massa = 1118.146848 where id_doc = 1"));
+    exec(QStringLiteral("update doc_acc_zag set massa = 42.608 where id_doc = 2"));
+    m_main->AAccRefresh->trigger();
+    struct Case
+    {
+        int idDoc;
+        const char *column;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {1, "ColMassa", "1,118.147"}, {2, "ColMassa", "42.608"}, {1, "ColSquare", "2.346"},
+        {1, "ColPerim", "6.4"},       {2, "ColSquare", "0"},
+    };
+    QAbstractItemModel *rows = m_main->GrdSpisok->gridModel();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(m_main->Journal->QSpDocAccZag.locate(QStringLiteral("ID_DOC"), c.idDoc));
+        const int row = m_main->Journal->QSpDocAccZag.currentRow();
+        const int column = m_main->GrdSpisok->columnByName(QLatin1String(c.column));
+        ASSERT_GE(column, 0) << c.column;
+        EXPECT_EQ(rows->index(row, column).data().toString().toStdString(), c.shown) << c.column << " of " << c.idDoc;
+    }
+}
+
+// The product table writes a line's area and perimeter as its card does.
+TEST_F(MainWindowActions, TheProductTableShowsAreaAndPerimeterAsTheCardsDo)
+{
+    exec(QStringLiteral("update doc_acc_cnt set f_sqrt = 1.1728394, perimetr = 4.36666667, w = 1400, h = 1250.5 "
+                        "where id_str = 1"));
+    m_main->RefreshAccCnt();
+    m_main->PCBottom->setCurrentIndex(1);
+    m_main->findChild<QAction *>(QStringLiteral("AIzdTable"))->setChecked(true);
+    QAbstractItemModel *table = m_main->GrdCnt->gridModel();
+    ASSERT_EQ(table->rowCount(), 1);
+    const std::pair<const char *, const char *> cases[] = {
+        {"ColFSqrt", "1.173"}, {"ColPerimetr", "4.367"}, {"ColW", "1,400"}, {"ColH", "1,250.5"}};
+    for (const auto &[column, shown] : cases)
+        EXPECT_EQ(table->index(0, m_main->GrdCnt->columnByName(QLatin1String(column))).data().toString().toStdString(),
+                  shown)
+            << column;
+}
+
 // The order's totals under its products keep their whole text in view, also
 // with large figures in the window at its smallest.
 TEST_F(MainWindowActions, TheTotalsShowTheirWholeText)
@@ -725,4 +771,32 @@ TEST_F(MainWindowActions, TheTablesColumnChoiceStandsRightAfterChangeAndFitsTheP
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << "not behind the tool bar's overflow";
     EXPECT_TRUE(tools->rect().contains(button->geometry()));
     shot(*m_main, "product-table-tools.png");
+}
+
+TEST_F(MainWindowActions, TheViewSwitchStandsRightAfterTheColumnChoiceAndFitsTheProgramsOwnWidth)
+{
+    m_main->resize(1024, 768);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+    m_main->PCBottom->setCurrentIndex(1);
+    auto *tools = m_main->findChild<QToolBar *>(QStringLiteral("ToolBar2"));
+    ASSERT_TRUE(tools);
+    auto *table = m_main->findChild<QAction *>(QStringLiteral("AIzdTable"));
+    ASSERT_TRUE(table);
+    const QList<QAction *> order = tools->actions();
+    EXPECT_EQ(order.indexOf(table), order.indexOf(m_main->ACntNstr) + 1);
+    // The tool bar's own buttons keep their order.
+    const QList<QAction *> own{m_main->AIzdAdd, m_main->AIzdDel, m_main->AIzdMod, m_main->ACntNstr,
+                               m_main->AIzdMake, m_main->AIzdModSpec, m_main->ASaveAsTipBauart,
+                               m_main->AIzdZoomInc, m_main->AIzdZoomDec};
+    for (qsizetype i = 1; i < own.size(); ++i)
+        EXPECT_LT(order.indexOf(own[i - 1]), order.indexOf(own[i])) << own[i]->objectName().toStdString();
+    // Reached from the cards and back from the table.
+    for (bool on : {false, true}) {
+        table->setChecked(on);
+        QWidget *button = tools->widgetForAction(table);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000))
+            << "table " << on << ": not behind the tool bar's overflow";
+        EXPECT_TRUE(tools->rect().contains(button->geometry())) << "table " << on;
+    }
 }

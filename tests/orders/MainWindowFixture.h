@@ -4,6 +4,7 @@
 #include "core/MsgBox.h"
 #include "core/forms/SetupUser.h"
 #include "platform/fb/Connection.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
@@ -28,7 +29,7 @@ protected:
         if (!s_db)
             s_db = new TempDatabase(basaScript());
         m_data.Connection = {s_db->path(), QStringLiteral("SYSDBA"), QString()};
-        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+        ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk) << engineSays().toStdString();
     }
     void TearDown() override
     {
@@ -95,6 +96,21 @@ protected:
         fb::Connection m_connection;
         int m_id;
     };
+
+    // The data module tells the user no more than that the database failed,
+    // and the cause goes to a log the tests do not keep: what the engine says
+    // to an attachment as the program makes it.
+    static QString engineSays()
+    {
+        fb::ConnectionParams params = s_db->params();
+        params.charset = QStringLiteral("WIN1251");
+        try {
+            fb::Connection connection(params);
+            return QStringLiteral("an attachment as the program makes it works");
+        } catch (const fb::Error &e) {
+            return e.message();
+        }
+    }
 
     static inline TempDatabase *s_db = nullptr;
     TFrmData m_data;

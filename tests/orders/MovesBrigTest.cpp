@@ -9,8 +9,10 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -205,3 +207,19 @@ TEST_F(MovesBrig, ACallOnItsWayLeavesTheDialogAnsweringAndRefusesASecond)
 }
 
 } // namespace
+
+// The days' list shows each column's caption whole.
+TEST_F(MovesBrig, TheDaysColumnsShowTheirCaptionsWhole)
+{
+    TFrmEDocMovesBrig dialog(m_data, m_cloud, *m_rows, 501);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QHeaderView *header = dialog.GrdDates->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    ASSERT_EQ(header->count(), 4);
+    for (int column = 0; column < header->count(); ++column) {
+        const QString caption = dialog.GrdDates->headerItem()->text(column);
+        EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(caption) + margins)
+            << caption.toStdString();
+    }
+}

@@ -14,6 +14,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/model/LargestProductDocument.h"
 #include "tests/support/CyrillicText.h"
 
 #include <QBuffer>
@@ -25,19 +26,6 @@
 #include <optional>
 
 namespace {
-
-// A product document of the largest kind the program reads: a contour of
-// bars up to the bound on elements.
-QByteArray largestDocument()
-{
-    QByteArray d = "<?xml version=\"1.0\"?><Orvanex_4><izd vid=\"1\" params=\"A===\">"
-                   "<cons id=\"1\" vid=\"4\" parent_kontur=\"0\">"
-                   "<soed id=\"2\" vid=\"1\" tip_soed=\"1\" id_elem1=\"3\" id_elem2=\"3\"/>";
-    for (int id = 3; id < MaxIzdDocumentNodes + 1; ++id)
-        d += "<elem id=\"" + QByteArray::number(id) +
-             "\" vid=\"2\" soed1=\"2\" soed2=\"2\" id_mat=\"101\" w1=\"60\" w2=\"60\" h1=\"70\" h2=\"70\"/>";
-    return d + "</cons></izd></Orvanex_4>";
-}
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -78,7 +66,7 @@ TEST_F(OrderOnServer, TextsAtTheirLimitAndLargeBlobsComeBackWhole)
     const QString prim = cyrillic(70000);
     const QString lineName = cyrillic(100);
     const QString fileName = cyrillic(250);
-    const QByteArray document = largestDocument();
+    const QByteArray document = LargestProductDocument();
     ASSERT_GT(document.size(), 10 * 1024 * 1024);
     const QByteArray picture = randomBytes(300 * 1024);
     const QByteArray attachment = randomBytes(10 * 1024 * 1024);
@@ -184,7 +172,7 @@ TEST_F(OrderOnServer, AProductSavedWhileTheServerIsDownIsRefusedInWordsAndWrites
         izd->MakeRectangle(1000, 1400);
         izd->maxX = 1000;
         izd->maxY = 1400;
-        return TIzdEditResult{izd, largestDocument(), randomBytes(300 * 1024)};
+        return TIzdEditResult{izd, LargestProductDocument(), randomBytes(300 * 1024)};
     };
     MsgRecorder boxes;
     EXPECT_FALSE(m_journal->AIzdAddExecute());

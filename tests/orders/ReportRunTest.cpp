@@ -247,16 +247,44 @@ TEST_F(ReportRun, PrintReportPrintsAnotherReportWithoutPreview)
     EXPECT_EQ(printed, 8);
 }
 
-// The demonstration settings' order document, as pdftotext reads its PDF: the
-// order's number beside its date, a line without a name called by its system,
-// a net line by its net, the manager who prints it and the footer line.
-TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
+// The demonstration settings' order document, stored as the archive stores it.
+class DemoOrderDocument : public ReportRun
 {
-    QFile demo(QDir(qEnvironmentVariable("ZB_SOURCE_DIR")).filePath(QStringLiteral("exchange/demo/order.xml")));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX, FORM_BODY) "
-                        "values (1, 'Заказ', 1, 1, :body)"),
-         {{"body", demo.readAll()}});
+protected:
+    void SetUp() override
+    {
+        ReportRun::SetUp();
+        QFile demo(QDir(qEnvironmentVariable("ZB_SOURCE_DIR")).filePath(QStringLiteral("exchange/demo/order.xml")));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        exec(QStringLiteral("insert into SPR_REP_FORMS (ID_FORM, FORM_NAME, FORM_TIP, IDX, FORM_BODY) "
+                            "values (1, 'Заказ', 1, 1, :body)"),
+             {{"body", demo.readAll()}});
+        m_pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        ASSERT_FALSE(m_pdftotext.isEmpty()) << "poppler-utils reads the PDF";
+    }
+    // The document of order 1 exported to PDF, as pdftotext reads it.
+    QString pdfText(const ReportContext &context)
+    {
+        const report::PreparedReport prepared =
+            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data, TEventScriptHooks{}, nullptr, context,
+                              ReportFooterText(QString(), QStringLiteral("4.0.7.1")), ReportArchives(m_tmp.path()),
+                              QLocale::c());
+        const QString pdf = m_tmp.filePath(QStringLiteral("order.pdf"));
+        report::exportPdf(prepared, pdf);
+        QProcess p;
+        p.start(m_pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+
+    QString m_pdftotext;
+    QTemporaryDir m_tmp;
+};
+
+// The order's number beside its date, a line without a name called by its
+// system, a net line by its net, the manager who prints it and the footer line.
+TEST_F(DemoOrderDocument, ReadsRightInItsPdf)
+{
     exec(QStringLiteral("update or insert into SPR_PR_SYS (ID_SYS, NAME) values (1, 'Система 60') matching (ID_SYS)"));
     exec(QStringLiteral("update or insert into SPR_MOSK_ZAG (ID_MOSK, NAME) values (3, 'Сетка рамочная') matching (ID_MOSK)"));
     exec(QStringLiteral("update DOC_ACC_ZAG set DOCDATE = '2026-12-15' where ID_DOC = 1"));
@@ -266,21 +294,6 @@ TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
                         "values (1, 101, 2, 2, 3, 1, 10)"));
     exec(QStringLiteral("insert into DOC_ACC_CNT (ID_DOC, ID_STR, ORDNO, TYP_IZD, ID_SYS, NAME, KOL, ZENA_EXP) "
                         "values (1, 102, 3, 0, 1, 'Дверь', 1, 20)"));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils reads the PDF";
-    QTemporaryDir tmp;
-    const auto pdfText = [&](const ReportContext &context) {
-        const report::PreparedReport prepared =
-            PrepareReportForm(*ReadReportForm(m_data.IBTransaction1, 1), m_data, TEventScriptHooks{}, nullptr, context,
-                              ReportFooterText(QString(), QStringLiteral("4.0.7.1")), ReportArchives(tmp.path()),
-                              QLocale::c());
-        const QString pdf = tmp.filePath(QStringLiteral("order.pdf"));
-        report::exportPdf(prepared, pdf);
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    };
     ReportContext context;
     context.accId = 1;
     context.userName = QStringLiteral("petrov");
@@ -296,6 +309,36 @@ TEST_F(ReportRun, TheDemonstrationOrderDocumentReadsRightInItsPdf)
     EXPECT_TRUE(pdfText(context).contains(QStringLiteral("Менеджер: petrov")));
     context.userName.clear();
     EXPECT_TRUE(pdfText(context).contains(QStringLiteral("Менеджер: SYSDBA")));
+}
+
+// Under the total, the order's sum in words: roubles in words with their
+// word form, kopecks in two digits with theirs, the sum rounded to kopecks
+// first as the total beside it is.
+TEST_F(DemoOrderDocument, SaysTheOrdersSumInWords)
+{
+    const struct
+    {
+        double sum;
+        const char *total;
+        const char *words;
+    } cases[] = {
+        {88581.19, "88,581.19", "Восемьдесят восемь тысяч пятьсот восемьдесят один рубль 19 копеек"},
+        {2001, "2,001.00", "Две тысячи один рубль 00 копеек"},
+        {3.02, "3.02", "Три рубля 02 копейки"},
+        {11.21, "11.21", "Одиннадцать рублей 21 копейка"},
+        {999.996, "1,000.00", "Одна тысяча рублей 00 копеек"},
+        {0.5, "0.50", "Ноль рублей 50 копеек"},
+    };
+    ReportContext context;
+    context.accId = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sum);
+        exec(QStringLiteral("update DOC_ACC_ZAG set SYMA = :s where ID_DOC = 1"), {{"s", c.sum}});
+        const QString text = pdfText(context);
+        EXPECT_TRUE(text.contains(QStringLiteral("Итого по заказу: %1 Сумма прописью: %2")
+                                      .arg(QLatin1String(c.total), QString::fromUtf8(c.words))))
+            << text.toStdString();
+    }
 }
 
 TEST_F(ReportRun, TheMainWindowPrintsFromItsMenuAndRebuildsItAfterTheManager)

@@ -53,7 +53,7 @@ protected:
     {
         m_window.reset();
         for (const char *table : {"aks_nabor_group", "aks_nabor_zag", "aks_nabor_cnt", "spr_rsh_param_prim",
-                                  "rsh_param_name", "rsh_param_value"})
+                                  "rsh_param_name", "rsh_param_value", "spr_mat", "spr_color"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -258,4 +258,105 @@ TEST_F(AccessorySets, ThePickerNeedsAParameterAndOneOfItsValues)
     picker.cmbParamName->setCurrentIndex(picker.cmbParamName->findData(1));
     EXPECT_EQ(picker.cmbParamValue->currentIndex(), -1);
     m_window->Prim->List.cancel();
+}
+
+// Another workstation deletes the value, or the whole parameter, while a
+// condition is being added with it or changed to it: no condition names the
+// gone row, a changed one keeps what it had, and the user is told.
+TEST_F(AccessorySets, NoConditionNamesAParameterOrValueDeletedElsewhere)
+{
+    struct Case {
+        const char *what;
+        bool add;
+        const char *elsewhere;
+    };
+    const Case cases[] = {
+        {"a new condition, value gone", true, "delete from rsh_param_value where id_param_value = 12"},
+        {"a new condition, parameter gone", true,
+         "execute block as begin delete from rsh_param_value where id_param_name = 1; "
+         "delete from rsh_param_name where id_param_name = 1; end"},
+        {"a changed condition, value gone", false, "delete from rsh_param_value where id_param_value = 12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (1, 'Ширина')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, '100')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (12, 1, '200')"));
+        ASSERT_TRUE(m_window->Zag->Locate(1));
+        ASSERT_TRUE(m_window->Cnt->Locate(2));
+        m_window->Prim->Refresh();
+        boxes.clear();
+        auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+            row.setField(QStringLiteral("ID_PARAM_VALUE"), 12);
+            return true;
+        };
+        EXPECT_FALSE(c.add ? m_window->Prim->Add(edit) : m_window->Prim->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(column(QStringLiteral("select id_str || ':' || id_param_value from spr_rsh_param_prim "
+                                        "where id_obj_zag = 1 and id_obj_cnt = 2")),
+                  QVariantList{QStringLiteral("1:11")});
+    }
+}
+
+// Another workstation deletes one of the selected sets before they are
+// dropped on a group: no set is copied, not even the one still there, and
+// the user is told.
+TEST_F(AccessorySets, NoSetIsCopiedWhenASelectedSetIsDeletedElsewhere)
+{
+    m_window->Zag->List.setSelectedRows({0, 1});
+    otherWorkstation(QStringLiteral("execute block as begin delete from aks_nabor_zag where id_nabor = 1; "
+                                    "delete from aks_nabor_cnt where id_nabor = 1; "
+                                    "delete from spr_rsh_param_prim where id_obj_zag = 1; end"));
+    boxes.clear();
+    m_window->DropSets(2);
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(column(QStringLiteral("select id_nabor from aks_nabor_zag")), QVariantList{2});
+}
+
+// Another workstation deletes the material or colour while a set or a line
+// is being stored with it: no row names the gone one, a changed row keeps
+// what it had, and the user is told.
+TEST_F(AccessorySets, NoSetOrLineNamesAMaterialOrColourDeletedElsewhere)
+{
+    struct Case {
+        const char *what;
+        bool set; // else a line
+        bool add;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const char *matGone = "delete from spr_mat where id_mat = 3";
+    const char *colorGone = "delete from spr_color where id_color = 5";
+    const QList<Case> cases{
+        {"a new set, material gone", true, true, {{"NAME", "Новый"}, {"ID_MAT", 3}}, matGone,
+         "select count(*) from aks_nabor_zag where id_mat = 3"},
+        {"a changed set, colour gone", true, false, {{"ID_MAT", 3}, {"ID_COLOR", 5}}, colorGone,
+         "select count(*) from aks_nabor_zag where id_color = 5"},
+        {"a new line, material gone", false, true, {{"ID_MAT", 3}}, matGone,
+         "select count(*) from aks_nabor_cnt where id_mat = 3"},
+        {"a changed line, colour gone", false, false, {{"ID_MAT", 3}, {"ID_COLOR", 5}}, colorGone,
+         "select count(*) from aks_nabor_cnt where id_color = 5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_mat (id_mat, art, name) values (3, 'S3', 'Подоконник') matching (id_mat)"));
+        exec(QStringLiteral("update or insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0) matching (id_color)"));
+        ASSERT_TRUE(m_window->Zag->Locate(1));
+        ASSERT_TRUE(m_window->Cnt->Locate(1));
+        TRefBook &book = c.set ? *m_window->Zag : *m_window->Cnt;
+        boxes.clear();
+        auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            SetFields(row, c.values);
+            return true;
+        };
+        EXPECT_FALSE(c.add ? book.Add(edit) : book.Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
 }

@@ -12,6 +12,7 @@
 #include "refbooks/FrmSprMat.h"
 #include "refbooks/FrmSprZapoln.h"
 #include "refbooks/FrmSprVal.h"
+#include "platform/grid/GridView.h"
 #include "refbooks/RefBookWindows.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/refbooks/RefBookFixture.h"
@@ -19,6 +20,8 @@
 #include "tests/core/forms/LoginWithoutWindow.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QStyle>
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -417,4 +420,36 @@ TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
                               "spr_zapoln_cnt", "spr_mosk_zag", "spr_mosk_cnt", "spr_rsh_param_prim", "spr_rsh_kompl_zag",
                               "spr_rsh_kompl_cnt", "spr_rsh_kompl_cnt_params"})
         exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+}
+
+// Each book opens with every column as wide as its caption needs, on every
+// page of the window.
+TEST_F(BookWindows, EveryColumnOfABookOpensWideEnoughForItsCaption)
+{
+    for (const char *name : {"ASprPred", "ASprSotr", "ASprVal", "ASprMat", "ASprTipDom", "ASprTipPlat", "ASprBlank",
+                             "ASprBrig", "ASprBrigMoves", "ASprDep", "ASprDiff", "ASprStatus", "ASprTipIzd", "ASprAks",
+                             "ASprSys", "ASprParams", "ASprColor", "ASprZapoln", "ASprMosk", "ASprKompl", "ASprFurns"}) {
+        QAction *a = action(name);
+        ASSERT_TRUE(a) << name;
+        bool opened = false;
+        NextModal<QDialog> answer([&](QDialog &window) {
+            opened = true;
+            for (GridView *grid : window.findChildren<GridView *>()) {
+                QHeaderView *header = grid->header();
+                for (int column = 0; column < header->count(); ++column) {
+                    if (header->isSectionHidden(column))
+                        continue;
+                    // The caption between the style's margins.
+                    const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+                    const int needs = header->fontMetrics().horizontalAdvance(caption) +
+                                      2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                    EXPECT_GE(header->sectionSize(column), needs)
+                        << name << " " << grid->objectName().toStdString() << " \"" << caption.toStdString() << "\"";
+                }
+            }
+            window.reject();
+        });
+        a->trigger();
+        EXPECT_TRUE(opened) << name;
+    }
 }

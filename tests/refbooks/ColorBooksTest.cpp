@@ -169,3 +169,32 @@ TEST_F(ColorBooks, ACodeIsNotAddedToAPriceGroupDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_group_zena = 2 and id_color = 3")), 0);
 }
+
+// Another workstation deletes the colour while a code is being added with it
+// or a code is being changed to it: no code names the gone colour, and a
+// changed code keeps the colour it had.
+TEST_F(ColorBooks, NoCodeNamesAColourDeletedElsewhere)
+{
+    struct Case {
+        const char *name;
+        bool add;
+    };
+    for (const Case &c : {Case{"a new code", true}, Case{"a changed code", false}}) {
+        SCOPED_TRACE(c.name);
+        empty();
+        fill();
+        ASSERT_TRUE(m_books->Group2->Locate(2));
+        boxes.clear();
+        auto edit = [this](Dataset &row) {
+            otherWorkstation(QStringLiteral("delete from spr_color where id_color = 3"));
+            row.setField(QStringLiteral("ID_COLOR"), 3);
+            row.setField(QStringLiteral("KOD"), QStringLiteral("RAL"));
+            return true;
+        };
+        EXPECT_FALSE(c.add ? m_books->Kod->Add(edit) : m_books->Kod->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_color = 3")), 0);
+        EXPECT_EQ(column(QStringLiteral("select id_color || ':' || kod from spr_color_group3 where id_group_zena = 2")),
+                  QVariantList{QStringLiteral("2:D")});
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,7 +38,7 @@ protected:
     {
         m_books.reset();
         for (const char *table : {"spr_mat", "spr_zapoln_elem", "spr_zapoln_elem_spec", "spr_zapoln_zag",
-                                  "spr_zapoln_cnt", "spr_pr_sys"})
+                                  "spr_zapoln_cnt", "spr_pr_sys", "spr_color"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -132,4 +133,54 @@ TEST_F(FillingBooks, AnElementLineIsNotAddedToAnElementDeletedElsewhere)
     }));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_zapoln_elem_spec where id_zapoln_elem = 2")), 1);
+}
+
+// Another workstation deletes the material or the colour while an element,
+// an element's line or a layer is being stored with it: no row names the
+// gone one, a changed row keeps what it had, and the user is told.
+TEST_F(FillingBooks, NoRowNamesAMaterialOrColourDeletedElsewhere)
+{
+    struct Case {
+        const char *what;
+        std::function<TRefBook &()> book;
+        int key; // the row changed; 0: a new row
+        int mat;
+        int color;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const char *matGone = "delete from spr_mat where id_mat = 3";
+    const char *colorGone = "delete from spr_color where id_color = 5";
+    const QList<Case> cases{
+        {"a new element", [this]() -> TRefBook & { return *m_elems; }, 0, 3, 0, matGone,
+         "select count(*) from spr_zapoln_elem where id_mat = 3"},
+        {"a changed element", [this]() -> TRefBook & { return *m_elems; }, 2, 1, 5, colorGone,
+         "select count(*) from spr_zapoln_elem where id_color = 5"},
+        {"a new element line", [this]() -> TRefBook & { return *m_books->ElemCnt; }, 0, 3, 0, matGone,
+         "select count(*) from spr_zapoln_elem_spec where id_mat = 3"},
+        {"a new layer", [this]() -> TRefBook & { return *m_books->Cnt; }, 0, 1, 5, colorGone,
+         "select count(*) from spr_zapoln_cnt where id_color = 5"},
+        {"a changed layer", [this]() -> TRefBook & { return *m_books->Cnt; }, 2, 3, 0, matGone,
+         "select count(*) from spr_zapoln_cnt where id_mat = 3"},
+    };
+    ASSERT_TRUE(m_elems->Locate(2));
+    ASSERT_TRUE(m_books->Zag->Locate(1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_mat (id_mat, art, name) values (3, 'G6', 'Стекло 6') matching (id_mat)"));
+        exec(QStringLiteral("update or insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0) matching (id_color)"));
+        TRefBook &book = c.book();
+        if (c.key != 0)
+            ASSERT_TRUE(book.Locate(c.key));
+        boxes.clear();
+        auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            row.setField(QStringLiteral("ID_MAT"), c.mat);
+            row.setField(QStringLiteral("ID_COLOR"), c.color);
+            return true;
+        };
+        EXPECT_FALSE(c.key != 0 ? book.Modify(edit) : book.Add(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
 }

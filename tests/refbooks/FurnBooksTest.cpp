@@ -13,7 +13,7 @@ namespace {
 // 1 (two sides) that a profile system offers and variant 2 (no sides, no
 // rows); variant 1 holds group 1 (header row 1 with row 2, which has an
 // extra material, a kit, a condition and applicability on side 1). Type 2
-// has no variants.
+// has no variants. Materials 7 and 9 are there to be named.
 class FurnBooks : public RefBookTest
 {
 protected:
@@ -34,7 +34,9 @@ protected:
                  "insert into rsh_str_furns_kompl values (1, 1, 2, 1, 0, 2)",
                  "insert into rsh_str_furns_params values (1, 1, 2, 1, 0, 0)",
                  "insert into rsh_str_furns_prim values (1, 1, 2, 1, 400, 1200, 0, 360, 0, 0)",
-                 "insert into spr_sys_furns (id_sys, id_tip_furn, id_var) values (1, 1, 1)"})
+                 "insert into spr_sys_furns (id_sys, id_tip_furn, id_var) values (1, 1, 1)",
+                 "insert into spr_mat (id_mat, art, name) values (7, 'P7', 'Петля')",
+                 "insert into spr_mat (id_mat, art, name) values (9, 'Z9', 'Заглушка')"})
             exec(QString::fromUtf8(sql));
         m_types = new TRefBook(m_data, &m_owner);
         m_books = std::make_unique<TFurnBooks>(m_data, *m_types, &m_owner);
@@ -49,7 +51,8 @@ protected:
         m_books.reset();
         for (const char *table : {"rsh_spr_tip_furn", "rsh_spr_tip_furn_var", "rsh_spr_tip_furn_elem", "rsh_str_furns",
                                   "rsh_str_furns_elems", "rsh_str_furns_kompl", "rsh_str_furns_params",
-                                  "rsh_str_furns_prim", "spr_sys_furns"})
+                                  "rsh_str_furns_prim", "spr_sys_furns", "rsh_param_name", "rsh_param_value", "spr_mat", "spr_color",
+                                  "spr_rsh_kompl_zag"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -236,5 +239,156 @@ TEST_F(FurnBooks, NothingIsStoredUnderAnOwnerDeletedElsewhere)
         }));
         EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// Another workstation deletes a parameter value, or the whole parameter,
+// while a row's condition or a variant's side parameter is being set to it:
+// nothing names the gone row and the user is told.
+TEST_F(FurnBooks, NothingNamesAParameterOrValueDeletedElsewhere)
+{
+    using Edit = std::function<bool(Dataset &)>;
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TFurnBooks &, const Edit &)> store;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const char *valueGone = "delete from rsh_param_value where id_param_value = 52";
+    const char *paramGone = "execute block as begin delete from rsh_param_value where id_param_name = 5; "
+                            "delete from rsh_param_name where id_param_name = 5; end";
+    const auto condition = [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(2) && b.Params->Add(edit); };
+    const auto side = [](TFurnBooks &b, const Edit &edit) { return b.Var->Modify(edit); };
+    const QVariantMap conditionValues{{"ID_PARAM_NAME", 5}, {"ID_PARAM_VALUE", 52}};
+    const QVariantMap sideValues{{"ID_PARAM_NAME_SIDE", 5}, {"ID_PARAM_VALUE_LEFT", 51}, {"ID_PARAM_VALUE_RIGHT", 52}};
+    const char *conditions = "select count(*) from rsh_str_furns_params where id_param_name = 5";
+    const char *sides = "select count(*) from rsh_spr_tip_furn_var where id_param_name_side = 5";
+    const QList<Case> cases{
+        {"a condition, value gone", condition, conditionValues, valueGone, conditions},
+        {"a condition, parameter gone", condition, conditionValues, paramGone, conditions},
+        {"a side parameter, right value gone", side, sideValues, valueGone, sides},
+        {"a side parameter, parameter gone", side, sideValues, paramGone, sides},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (5, 'Сторона')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (51, 5, 'Л')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (52, 5, 'П')"));
+        ASSERT_TRUE(m_books->Var->Locate(1));
+        boxes.clear();
+        EXPECT_FALSE(c.store(*m_books, [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            for (auto it = c.values.begin(); it != c.values.end(); ++it)
+                row.setField(it.key(), it.value());
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// Another workstation deletes the variant while its copy's dialog is open:
+// no empty copy is stored, and the user is told.
+TEST_F(FurnBooks, AVariantDeletedElsewhereIsNotCopied)
+{
+    boxes.clear();
+    EXPECT_FALSE(m_books->CopyVariant([this](Dataset &) {
+        otherWorkstation(QStringLiteral("execute block as begin "
+                                        "delete from rsh_str_furns_elems where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_str_furns where id_furn = 1 and id_furn_var = 1; "
+                                        "delete from rsh_spr_tip_furn_elem where id_furn = 1 and id_var = 1; "
+                                        "delete from rsh_spr_tip_furn_var where id_tip_furn = 1 and id_var = 1; end"));
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(rows("rsh_spr_tip_furn_var", "id_tip_furn || '/' || id_var"), QStringLiteral("1/2"));
+    EXPECT_EQ(rows("rsh_spr_tip_furn_elem", "id_var"), QString());
+}
+
+// Another workstation deletes the material, colour or kit while a row, an
+// extra material or a kit of a row is being stored with it: no row names the
+// gone one, and the user is told.
+TEST_F(FurnBooks, NoRowNamesAMaterialColourOrKitDeletedElsewhere)
+{
+    using Edit = std::function<bool(Dataset &)>;
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TFurnBooks &, const Edit &)> store;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"a material row, material gone",
+         [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(1) && b.AddMaterialRow(7, edit); }, {},
+         "delete from spr_mat where id_mat = 7", "select count(*) from rsh_str_furns where id_mat = 7"},
+        {"a changed row, colour gone",
+         [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(2) && b.Str->Modify(edit); }, {{"ID_COLOR", 5}},
+         "delete from spr_color where id_color = 5", "select count(*) from rsh_str_furns where id_color = 5"},
+        {"an extra material, material gone",
+         [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(2) && b.AddDetailMaterial(9, edit); }, {},
+         "delete from spr_mat where id_mat = 9", "select count(*) from rsh_str_furns_elems where id_mat = 9"},
+        {"a kit, kit gone", [](TFurnBooks &b, const Edit &edit) { return b.Str->Locate(2) && b.Kompl->Add(edit); },
+         {{"ID_KOMPL", 4}}, "delete from spr_rsh_kompl_zag where id_kompl = 4",
+         "select count(*) from rsh_str_furns_kompl where id_kompl = 4"},
+    };
+    exec(QStringLiteral("insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0)"));
+    exec(QStringLiteral("insert into spr_rsh_kompl_zag (id_kompl, name) values (4, 'Ручка')"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        EXPECT_FALSE(c.store(*m_books, [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            for (auto it = c.values.begin(); it != c.values.end(); ++it)
+                row.setField(it.key(), it.value());
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// While "Удалить?" waits for an answer on an unused variant or type, another
+// workstation's system book offers that variant: either that offer or the
+// delete fails, and no system is left offering a gone variant.
+TEST_F(FurnBooks, NoSystemIsLeftOfferingAVariantDeletedAfterItsUsageTest)
+{
+    struct Case {
+        const char *what;
+        int type;
+        int var;
+    };
+    exec(QStringLiteral("insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (2, 1, 'Двойная', 0)"));
+    m_types->Refresh();
+    for (const Case &c : {Case{"a variant", 1, 2}, Case{"a type", 2, 1}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_types->Locate(c.type));
+        ASSERT_TRUE(m_books->Var->Locate(c.var));
+        bool offered = false;
+        MsgHandlerScope answer([&](const MsgRequest &) {
+            try {
+                otherWorkstation(QStringLiteral("execute block as declare v int; begin "
+                                                "select id_var from rsh_spr_tip_furn_var where id_tip_furn = %1 "
+                                                "and id_var = %2 with lock into :v; "
+                                                "insert into spr_sys_furns (id_sys, id_tip_furn, id_var, idx) "
+                                                "values (2, %1, %2, 1); end")
+                                     .arg(c.type)
+                                     .arg(c.var));
+                offered = true;
+            } catch (const std::exception &) {
+            }
+            return MsgAnswer::Yes;
+        });
+        const bool deleted = c.var == 2 ? m_books->Var->Delete() : m_types->Delete();
+        EXPECT_NE(deleted, offered);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_sys_furns sf where not exists (select 1 from "
+                                        "rsh_spr_tip_furn_var v where v.id_tip_furn = sf.id_tip_furn and "
+                                        "v.id_var = sf.id_var)")),
+                  0);
     }
 }

@@ -255,7 +255,7 @@ TEST_F(FurnWindow, RowsJoinTheFocusedGroupAndGroupsAreCopiedAndDeletedWhole)
                                     "where idx = 3")),
               QStringLiteral("2:1:601:1"));
     ASSERT_TRUE(w.Str->Locate(3));
-    w.AAddMatInSpec(602);
+    w.AAddMatInSpec(701);
     EXPECT_EQ(scalar(QStringLiteral("select id_group || ':' || id_upper from rsh_str_furns where idx = 4")),
               QStringLiteral("2:1"))
         << "a row focused: its group";

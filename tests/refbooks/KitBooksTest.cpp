@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     {
         m_books.reset();
         for (const char *table : {"spr_mat", "rsh_param_name", "rsh_param_value", "spr_rsh_kompl_zag", "spr_rsh_kompl_cnt",
-                                  "spr_rsh_kompl_cnt_params", "rsh_str_furns_kompl"})
+                                  "spr_rsh_kompl_cnt_params", "rsh_str_furns_kompl", "spr_color"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -138,4 +139,51 @@ TEST_F(KitBooks, AConditionIsNotAddedToALineDeletedElsewhere)
     }));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 1) << "only the old condition";
+}
+
+// The same for a condition whose value or parameter another workstation
+// deleted while its dialog was open.
+TEST_F(KitBooks, NoConditionNamesAParameterOrValueDeletedElsewhere)
+{
+    for (const char *elsewhere : {"delete from rsh_param_value where id_param_value = 11",
+                                  "execute block as begin delete from rsh_param_value where id_param_name = 1; "
+                                  "delete from rsh_param_name where id_param_name = 1; end"}) {
+        SCOPED_TRACE(elsewhere);
+        exec(QStringLiteral("delete from rsh_param_value"));
+        exec(QStringLiteral("delete from rsh_param_name"));
+        exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (1, 'Сетка')"));
+        exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (11, 1, 'Да')"));
+        ASSERT_TRUE(m_kits->Locate(1));
+        boxes.clear();
+        EXPECT_FALSE(m_books->Params->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(elsewhere));
+            row.setField(QStringLiteral("ID_PARAM_NAME"), 1);
+            row.setField(QStringLiteral("ID_PARAM_VALUE"), 11);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt_params")), 1) << "only the old condition";
+    }
+}
+
+// The same for a kit line whose material or colour another workstation
+// deleted while its dialog was open.
+TEST_F(KitBooks, NoLineNamesAMaterialOrColourDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into spr_mat (id_mat, art, name, unit) values (2, 'U3', 'Уголок 3', 'шт')"));
+    exec(QStringLiteral("insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0)"));
+    ASSERT_TRUE(m_kits->Locate(1));
+    for (const auto &[mat, color, elsewhere] :
+         {std::tuple{2, 0, "delete from spr_mat where id_mat = 2"}, std::tuple{1, 5, "delete from spr_color where id_color = 5"}}) {
+        SCOPED_TRACE(elsewhere);
+        boxes.clear();
+        EXPECT_FALSE(m_books->Cnt->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(elsewhere));
+            row.setField(QStringLiteral("ID_MAT"), mat);
+            row.setField(QStringLiteral("ID_COLOR"), color);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_kompl_cnt")), 1) << "only the old line";
+    }
 }

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -908,4 +909,40 @@ TEST_F(Materials, AGroupChangedElsewhereWhileItsDialogIsOpenIsNotWrittenOver)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::DbErrorLockConflict)});
     EXPECT_EQ(window().TV->currentItem()->text(0), QStringLiteral("Профили"));
     EXPECT_EQ(window().Book->List.field(QStringLiteral("PRC_UNIT")).toDouble(), 3.0) << "the list shows the stored markup";
+}
+
+// The window fits a screen of 1024 pixels: the top panel puts the supplier
+// box under the price controls where both do not fit side by side, and every
+// text of the panel shows whole at either width.
+TEST_F(Materials, TheTopPanelFitsTheSmallestScreenAndShowsItsTextsWhole)
+{
+    TFrmSprMat &w = window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_LE(w.minimumSizeHint().width(), 1024);
+    auto *supplier = w.findChild<QGroupBox *>(QStringLiteral("GbPred"));
+    ASSERT_TRUE(supplier);
+    for (const int width : {1000, 1600}) {
+        w.resize(width, 640);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == width; }, 5000)) << width;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The panel's own texts: the cost price, its coefficient, the price
+        // lists and the supplier box.
+        QList<QWidget *> texts{w.ChkSeb, w.ECalcKoeff};
+        for (QToolButton *b : w.findChildren<QToolButton *>())
+            if (b->defaultAction() == w.ALoadPrice || b->defaultAction() == w.ASavePrice)
+                texts << b;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Коэфф. на отпускную цену"))
+                texts << l;
+        texts << supplier->findChildren<QWidget *>();
+        ASSERT_EQ(texts.size(), 2 + 2 + 1 + 6);
+        for (QWidget *t : texts) {
+            if (!t->isVisible())
+                continue;
+            EXPECT_GE(t->width(), t->minimumSizeHint().width()) << width << " " << t->objectName().toStdString();
+            EXPECT_TRUE(w.rect().contains(QRect(t->mapTo(&w, QPoint(0, 0)), t->size())))
+                << width << " " << t->objectName().toStdString();
+        }
+        EXPECT_GE(supplier->width(), supplier->minimumSizeHint().width()) << width;
+    }
 }

@@ -42,7 +42,7 @@ protected:
     {
         for (const char *table : {"spr_mat", "rsh_param_name", "rsh_param_value", "spr_mosk_zag", "spr_mosk_cnt",
                                   "spr_rsh_param_prim", "spr_rsh_kompl_zag", "spr_rsh_kompl_cnt",
-                                  "spr_rsh_kompl_cnt_params", "rsh_str_furns_kompl"})
+                                  "spr_rsh_kompl_cnt_params", "rsh_str_furns_kompl", "spr_color"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -236,5 +236,42 @@ TEST_F(NetsKits, AKitConditionIsStoredAsChosenEvenWithoutAParameterOrAValue)
                                         "from spr_rsh_kompl_cnt_params where id_kompl_cnt = 1 and id_kompl_str = 2")),
                   QString::fromUtf8(c.stored));
         exec(QStringLiteral("delete from spr_rsh_kompl_cnt_params where id_kompl_str = 2"));
+    }
+}
+
+// Another workstation deletes the material or colour while a net line is
+// being stored with it: no line names the gone one, and the user is told.
+TEST_F(NetsKits, NoNetLineNamesAMaterialOrColourDeletedElsewhere)
+{
+    TMatTreeState materials;
+    TFrmSprMosk window(m_data, materials);
+    for (TRefBook *b : {window.Book, window.Cnt, static_cast<TRefBook *>(window.Prim)})
+        b->Open();
+    exec(QStringLiteral("insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0)"));
+    ASSERT_TRUE(window.Book->Locate(1));
+    struct Case {
+        const char *what;
+        bool add;
+        int mat;
+        int color;
+        const char *elsewhere;
+        const char *stored;
+    };
+    for (const Case &c : {Case{"a new line, material gone", true, 2, 0, "delete from spr_mat where id_mat = 2",
+                               "select count(*) from spr_mosk_cnt where id_mat = 2"},
+                          Case{"a changed line, colour gone", false, 1, 5, "delete from spr_color where id_color = 5",
+                               "select count(*) from spr_mosk_cnt where id_color = 5"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(window.Cnt->Locate(1));
+        boxes.clear();
+        auto edit = [&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            row.setField(QStringLiteral("ID_MAT"), c.mat);
+            row.setField(QStringLiteral("ID_COLOR"), c.color);
+            return true;
+        };
+        EXPECT_FALSE(c.add ? window.Cnt->Add(edit) : window.Cnt->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
     }
 }

@@ -661,6 +661,53 @@ TEST(PriceListReader, RowsListedAgainAreTheSameRows)
         EXPECT_EQ(ordered.rows[r].zena, r + 1);
 }
 
+// Rows in order are made as they come; a row listed again after later
+// ones, at the very end of a long sheet, still replaces its cells: the
+// list comes out as the grid says, from a file and from a device, in both
+// formats, and the progress never goes back.
+TEST(PriceListReader, ARowListedAgainAtTheEndReplacesItsCells)
+{
+    constexpr int kRows = 20000;
+    QByteArray xlsxRows = SheetRow(1, kCaptions);
+    QByteArray captions;
+    for (int c = 0; c < 7; ++c)
+        captions += XlsSharedText(0, c, 4 + c);
+    QByteArray xlsRecords = captions;
+    for (int r = 1; r <= kRows; ++r) {
+        xlsxRows += SheetRow(r + 1, priceCells(NumberCell("1"), NumberCell(QByteArray::number(r))));
+        xlsRecords += xlsPriceRow(r, r);
+    }
+    xlsxRows += SheetRow(3, {QByteArrayLiteral("<c r=\"G3\"><v>0.5</v></c>")});
+    xlsRecords += XlsNumber(2, 6, 0.5);
+    QStringList texts = kXlsTexts;
+    texts += PriceListCaptions();
+    QTemporaryDir dir;
+    const QString xlsx = save(dir, QStringLiteral("again.xlsx"), XlsxWithSheetData(xlsxRows));
+    const QString xls = save(dir, QStringLiteral("again.xls"), XlsWithRecords(xlsRecords, texts));
+    for (const QString &path : {xlsx, xls}) {
+        SCOPED_TRACE(path.toStdString());
+        QList<int> reports;
+        TReadControl control;
+        control.progress = [&reports](int permille) { reports.append(permille); };
+        QFile device(path);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        for (const TPriceListRead &read :
+             {LoadPriceListXls(path, control), LoadPriceListXls(device, path, control)}) {
+            EXPECT_TRUE(read.messages.isEmpty());
+            ASSERT_EQ(read.rows.size(), kRows);
+            for (int r = 0; r < kRows; ++r)
+                ASSERT_EQ(read.rows[r].zena, r == 1 ? 0.5 : r + 1) << r;
+            EXPECT_EQ(read.rows[1].name, read.rows[0].name);
+            EXPECT_EQ(read.rows[1].koeff, 1);
+        }
+        ASSERT_GT(reports.size(), 2);
+        EXPECT_EQ(reports.count(1000), 2);
+        const qsizetype second = reports.indexOf(1000) + 1;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.begin() + second));
+        EXPECT_TRUE(std::is_sorted(reports.begin() + second, reports.end()));
+    }
+}
+
 // The largest price list the program writes as .xls, 65,535 rows under its
 // captions, reads back whole and in order.
 TEST(PriceListReader, ItsLargestXlsReadsBackWhole)

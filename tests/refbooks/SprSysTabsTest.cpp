@@ -607,3 +607,106 @@ TEST_F(SprSysTabs, CopiedLinesArePastedUnderEverySelectedHeaderOfAnotherSystem)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(count(QStringLiteral("select count(*) from spr_rsh_soed_spec where id_sys = 2")), 2 * lines);
 }
+
+// Another workstation deletes the value while a system parameter is being
+// set to it: the system keeps what it had and the user is told.
+TEST_F(SprSysTabs, NoSystemParameterNamesAValueDeletedElsewhere)
+{
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &p = tab<TFrameSprSysParams>(TFrmSprSys3::Params);
+    const auto stored = [this] {
+        return column(QStringLiteral("select id_param_name || ':' || id_param_value from spr_pr_sys_params "
+                                     "where id_sys = 1 order by id_str"));
+    };
+    const QVariantList before = stored();
+    ASSERT_TRUE(p.Book->List.locate(QStringLiteral("ID_PARAM_NAME"), 2));
+    boxes.clear();
+    EXPECT_FALSE(p.Book->Modify([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("delete from rsh_param_value where id_param_value = 22"));
+        SetFields(row, {{"ID_PARAM_NAME", 2}, {"ID_PARAM_VALUE", 22}});
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(stored(), before);
+
+    boxes.clear();
+    EXPECT_FALSE(p.Book->Add([this](Dataset &row) {
+        otherWorkstation(QStringLiteral("execute block as begin delete from rsh_param_value where id_param_name = 1; "
+                                        "delete from rsh_param_name where id_param_name = 1; end"));
+        SetFields(row, {{"ID_PARAM_NAME", 1}, {"ID_PARAM_VALUE", 11}});
+        return true;
+    }));
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(stored(), before);
+}
+
+// Another workstation deletes the material or colour while a filling
+// setting's element or line is being stored with it: no row names the gone
+// one, and the user is told.
+TEST_F(SprSysTabs, NoRowNamesAMaterialOrColourDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        TSysLevel TFrameSprSysSettings::*level;
+        QVariantMap values;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"element, material gone", &TFrameSprSysSettings::Elem, {{"ID_MAT", 801}, {"ID_COLOR", 0}},
+         "delete from spr_mat where id_mat = 801", "select count(*) from spr_rsh_zapoln_elem where id_mat = 801"},
+        {"line, colour gone", &TFrameSprSysSettings::Spec, {{"ID_MAT", 601}, {"ID_COLOR", 3}},
+         "delete from spr_color where id_color = 3", "select count(*) from spr_rsh_zapoln_spec where id_color = 3"},
+        {"line, profile material gone", &TFrameSprSysSettings::Spec, {{"ID_MAT", 601}, {"ID_COLOR", 0}, {"ID_MAT_PROF", 701}},
+         "delete from spr_mat where id_mat = 701", "select count(*) from spr_rsh_zapoln_spec where id_mat_prof = 701"},
+    };
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &z = tab<TFrameSprSysZapoln>(TFrmSprSys3::Zapoln);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(z.Zag.Book->Locate(1));
+        boxes.clear();
+        TSysLevel &level = z.*c.level;
+        EXPECT_FALSE(level.Book->Add([&](Dataset &row) {
+            otherWorkstation(QString::fromUtf8(c.elsewhere));
+            SetFields(row, c.values);
+            return true;
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// Another workstation deletes the fittings variant while it is being added
+// to the system or a system's entry is being changed to it: the system
+// offers no gone variant, and the user is told.
+TEST_F(SprSysTabs, NoSystemOffersAFittingsVariantDeletedElsewhere)
+{
+    exec(QStringLiteral("insert into rsh_spr_tip_furn (id_tip_furn, name) values (2, 'Раздвижная')"));
+    exec(QStringLiteral("insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) values (2, 1, 'Двойная', 4)"));
+    open();
+    ASSERT_TRUE(m_window->SelectNode(node(QStringLiteral("Система 60"))));
+    auto &f = tab<TFrameSprSysFurns>(TFrmSprSys3::Furn);
+    const auto offered = [this] {
+        return column(QStringLiteral("select id_tip_furn || '/' || id_var from spr_sys_furns where id_sys = 1 order by 1"));
+    };
+    const QVariantList before = offered();
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "added" : "changed");
+        exec(QStringLiteral("update or insert into rsh_spr_tip_furn_var (id_tip_furn, id_var, name, cnt_stor) "
+                            "values (2, 1, 'Двойная', 4) matching (id_tip_furn, id_var)"));
+        ASSERT_TRUE(f.Book->List.locate(QStringLiteral("ID_TIP_FURN"), 1));
+        boxes.clear();
+        auto edit = [this](Dataset &row) {
+            otherWorkstation(QStringLiteral("delete from rsh_spr_tip_furn_var where id_tip_furn = 2 and id_var = 1"));
+            SetFields(row, {{"ID_TIP_FURN", 2}, {"ID_VAR", 1}});
+            return true;
+        };
+        EXPECT_FALSE(add ? f.Book->Add(edit) : f.Book->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(offered(), before);
+    }
+}

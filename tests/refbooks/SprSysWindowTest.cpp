@@ -252,3 +252,57 @@ TEST_F(SprSysWindow, EveryTabShowsTheFixtureSystem)
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
 }
+
+// Another workstation deletes what the shared settings are about to name,
+// or the system or group itself, before "Применить": nothing is stored, the
+// user is told, and the tab keeps what was typed and chosen.
+TEST_F(SprSysWindow, SharedSettingsAreNotStoredNamingARowDeletedElsewhere)
+{
+    struct Case {
+        const char *what;
+        const char *node;
+        const char *column; // chosen; empty: the name is typed
+        int value;
+        const char *elsewhere;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"a filling", "Система 60", "ID_ZAPOLN", 7, "delete from spr_zapoln_zag where id_zapoln = 7",
+         "select count(*) from spr_pr_sys where id_zapoln = 7"},
+        {"a colour group", "Система 60", "ID_COLOR_GROUP", 9, "delete from spr_color_group1 where id_group = 9",
+         "select count(*) from spr_pr_sys where id_color_group = 9"},
+        {"a frame profile", "Система 60", "ID_RAMA1", 701, "delete from spr_mat where id_mat = 701",
+         "select count(*) from spr_pr_sys where id_rama1 = 701"},
+        {"the system", "Система 60", "", 0, "delete from spr_pr_sys where id_sys = 1",
+         "select count(*) from spr_pr_sys where name containing '!'"},
+        {"the group", "ПВХ системы", "", 0, "delete from spr_pr_sys_group where id_group = 1",
+         "select count(*) from spr_pr_sys_group where name containing '!'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_zapoln_zag (id_zapoln, name) values (7, 'Тройной') matching (id_zapoln)"));
+        exec(QStringLiteral("update or insert into spr_color_group1 (id_group, name) values (9, 'Пустая') matching (id_group)"));
+        exec(QStringLiteral("insert into spr_pr_sys_profils (id_sys, id_sys_str, idx, name, id_mat) values (1, 70, 1, 'Рама', 701)"));
+        open();
+        ASSERT_TRUE(m_window->SelectNode(node(QString::fromUtf8(c.node))));
+        auto &shared = tab<TFrameSprSysShared>(TFrmSprSys3::Shared);
+        if (*c.column) {
+            auto *combo = static_cast<QComboBox *>(shared.Editor(QString::fromUtf8(c.column)));
+            const int index = combo->findData(c.value);
+            ASSERT_GE(index, 0);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        } else {
+            QTest::keyClicks(static_cast<QLineEdit *>(shared.Editor(QStringLiteral("NAME"))), QStringLiteral("!"));
+        }
+        ASSERT_TRUE(shared.Modified);
+        otherWorkstation(QString::fromUtf8(c.elsewhere));
+        boxes.clear();
+        EXPECT_FALSE(shared.AApplyExecute());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 0);
+        EXPECT_TRUE(shared.Modified) << "what was chosen stays to be stored";
+        m_window.reset();
+        exec(QStringLiteral("delete from spr_pr_sys_profils where id_sys_str = 70"));
+    }
+}

@@ -42,6 +42,13 @@ public:
     QString databaseUrl(const QString &fileName) const;
     // SYSDBA with the generated password, for a database in dataDir().
     fb::ConnectionParams params(const QString &fileName) const;
+    // The same attachment in the program's connection set (Windows-1251),
+    // as its data module connects.
+    static fb::ConnectionParams asProgram(fb::ConnectionParams params)
+    {
+        params.charset = QStringLiteral("WIN1251");
+        return params;
+    }
 
     // Stops the server: its clients lose their connections.
     void stop();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -127,6 +130,15 @@ int main(int argc, char **argv)
 #endif
     // Tests never touch the user's own settings or data folder.
     QStandardPaths::setTestModeEnabled(true);
+    // What Qt stores for itself (a file dialog's last folder) goes to a
+    // folder of this run's, which outlives the application: Qt keeps the
+    // folder of its first store, and under a test's temporary home, gone
+    // when Qt stores again, it would be made anew and left behind.
+    QTemporaryDir qtSettings(QDir::tempPath() + QStringLiteral("/zb-test-qt-settings-XXXXXX"));
+    if (qtSettings.isValid()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
+    }
     TestApplication app(argc, argv);
 #if ZB_TEST_APP == ZB_TEST_APP_DISPLAY
     if (display)

@@ -51,6 +51,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -446,6 +447,121 @@ TEST_F(DemoRoad, AnArchedFrameTopIsPricedAndSaved)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1);
 }
 
+// A door as a workshop draws it: the door system chosen in the wizard, a
+// transom cut off by an impost, a leaf in the opening below with the door
+// fittings the dialog offers first. The editor shows no message, the leaf
+// hangs on one jamb and takes its lock and handle on the other, the
+// specification holds the threshold and the fittings, and the line is
+// stored at the editor's price.
+TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    bool doorSystem = false;
+    NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+        // The tree's item keeps the system's id in its user role.
+        for (QTreeWidgetItemIterator it(w.TVSys); *it; ++it)
+            if ((*it)->text(0) == QStringLiteral("Дверь 70"))
+                doorSystem = w.SelectSys((*it)->data(0, Qt::UserRole).toInt());
+        w.EWidth->setText(QStringLiteral("900"));
+        w.EHeight->setText(QStringLiteral("2300"));
+        w.BitBtn1Click();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the wizard refused the door: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    QString title, furn, impostArt;
+    QStringList messages, arts;
+    double price = 0;
+    QString hangs; // the sides of the hinges and of the handle
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        title = w.windowTitle();
+        const auto select = [&w](TCadObject *object) {
+            w.Izd()->ClearSelection();
+            object->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+        };
+        // The transom: a horizontal impost 300 mm under the top.
+        select(w.Izd()->konturs.front()->zapolns.front().get());
+        NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) {
+            dlg.cxCalcDefaultEdit->setValue(2000);
+            dlg.accept();
+        });
+        w.findChild<QAction *>(QStringLiteral("AZSplitB"))->trigger();
+        ASSERT_EQ(w.Izd()->konturs.front()->zapolns.size(), 2u);
+        for (const auto &e : w.Izd()->konturs.front()->elems)
+            if (e->soed1 && e->soed2 && e->soed1->y == 2000 && e->soed2->y == 2000)
+                impostArt = e->mat->art.trimmed();
+        // The leaf in the opening below.
+        TQXZapoln *below = nullptr;
+        for (const auto &z : w.Izd()->konturs.front()->zapolns)
+            if (!below || z->y_min < below->y_min)
+                below = z.get();
+        select(below);
+        NextModal<TFrmGetRshUser> fittings([&](TFrmGetRshUser &dlg) {
+            if (dlg.CurrentRow() >= 0)
+                furn = dlg.Rows()[dlg.CurrentRow()].furn_name;
+            dlg.accept();
+            if (dlg.isVisible()) {
+                ADD_FAILURE() << "the fittings dialog refused its own defaults: " << boxTexts().toStdString();
+                dlg.reject();
+            }
+        });
+        w.findChild<QAction *>(QStringLiteral("AZStvIns"))->trigger();
+        messages = w.ctl.Messages();
+        price = w.ctl.Price();
+        ASSERT_EQ(w.Izd()->konturs.size(), 2u);
+        const TQXKontur &leaf = *w.Izd()->konturs.back();
+        EXPECT_TRUE(leaf.is_stv);
+        const double middle = (leaf.x_min + leaf.x_max) / 2;
+        QString hinges, handle;
+        for (const auto &e : leaf.elems) {
+            const QString side =
+                (e->soed1->x + e->soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right");
+            if (e->is_rotate)
+                hinges += side;
+            if (e->is_ruch)
+                handle += side;
+        }
+        hangs = hinges + u'/' + handle;
+        for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
+            arts << row.mat.art.trimmed();
+        shot(w, "demoroad-door.png");
+        w.AOkExecute();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    m_main->AIzdAdd->trigger();
+    ASSERT_TRUE(doorSystem) << "the wizard offers the door system";
+    EXPECT_EQ(title, QStringLiteral("Система Дверь 70"));
+    EXPECT_EQ(impostArt, QStringLiteral("DI70"));
+    EXPECT_EQ(furn, QStringLiteral("Дверная"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(hangs, QStringLiteral("left/right")) << "a left-hand door: " << hangs.toStdString();
+    for (const char *art : {"DR70", "DP20", "DI70", "DS70", "DP120", "DZ35", "DH1", "SH24", "G4"})
+        EXPECT_TRUE(arts.contains(QLatin1String(art))) << art << " in " << arts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(arts.count(QStringLiteral("DP120")), 1) << "one row of three hinges";
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_GT(price, 0);
+    EXPECT_NEAR(scalar(QStringLiteral("select sum(zena_exp * kol * koeff) from doc_acc_cnt_detals where id_doc = :d"),
+                       {{"d", idDoc}})
+                    .toDouble(),
+                price, 0.005);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt_detals d join spr_mat m on m.id_mat = d.id_mat "
+                                    "where d.id_doc = :d and m.art = 'DP120' and d.kol = 3"),
+                     {{"d", idDoc}})
+                  .toInt(),
+              1)
+        << "three hinges stored";
+}
+
 // Selects the lowest bar of the product's first frame in the editor, as a
 // click on it does; false when the frame has no bar.
 bool SelectBottomBar(TFrmEDocAccCnt &w)
@@ -556,6 +672,21 @@ TEST_F(DemoMaterials, StandUnderTheTypeTheirNamesSay)
 
 using DemoArchive = DemoSettings;
 
+// The ids of the profile systems in the wizard's tree, in its order.
+QList<int> WizardSystems(fb::Transaction &transaction)
+{
+    QList<int> systems;
+    const std::function<void(const QList<TSysTreeNode> &)> collect = [&](const QList<TSysTreeNode> &nodes) {
+        for (const TSysTreeNode &node : nodes) {
+            if (node.kind == 1)
+                systems << node.id;
+            collect(node.children);
+        }
+    };
+    collect(BuildSysTree(transaction).topLevel);
+    return systems;
+}
+
 // The database check ("Проверка базы полная") keeps a price row only under
 // its material's colour group: the demonstration's prices all stay.
 TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
@@ -619,18 +750,12 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
     // Each system of the wizard's tree with each filling its list offers and
     // the wizard's other defaults; in the window, an impost in the middle
     // and a sash in the right opening on each variant the fittings dialog
-    // offers, with the parameters it gives.
+    // offers, with the parameters it gives. A window is 1.4 m high, a door
+    // (with a side light left of the impost) as high as a door leaf needs.
+    const QHash<QString, QString> heights = {{QStringLiteral("Дверь 70"), QStringLiteral("2300")}};
     TLastNewIzd memory;
     TFrmCreateIzd wizard(m_data, 0, memory);
-    QList<int> systems;
-    const std::function<void(const QList<TSysTreeNode> &)> collect = [&](const QList<TSysTreeNode> &nodes) {
-        for (const TSysTreeNode &node : nodes) {
-            if (node.kind == 1)
-                systems << node.id;
-            collect(node.children);
-        }
-    };
-    collect(BuildSysTree(m_data.IBTransaction1).topLevel);
+    const QList<int> systems = WizardSystems(m_data.IBTransaction1);
     ASSERT_FALSE(systems.isEmpty());
     QStringList walked;
     for (const int idSys : systems) {
@@ -639,7 +764,7 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
         for (int filling = 0; filling < wizard.CMBZapoln->count(); ++filling) {
             wizard.CMBZapoln->setCurrentIndex(filling);
             wizard.EWidth->setText(QStringLiteral("1300"));
-            wizard.EHeight->setText(QStringLiteral("1400"));
+            wizard.EHeight->setText(heights.value(wizard.TVSys->currentItem()->text(0), QStringLiteral("1400")));
             const QString choice = wizard.TVSys->currentItem()->text(0) + u'/' + wizard.CMBZapoln->currentText();
             SCOPED_TRACE(choice.toStdString());
             ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
@@ -692,12 +817,15 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
         }
     }
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
-    EXPECT_GE(walked.size(), 4) << walked.join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(walked.size(), 6) << walked.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(walked.contains(QStringLiteral("Дверь 70/4-16-4/Дверная/Распашная")))
+        << walked.join(QLatin1Char('|')).toStdString();
 }
 
-// Each mounting variant the wizard offers prices its rows without a message
-// (a window that cannot be calculated cleanly cannot be saved into an order),
-// and mounting a 1 x 1 m window costs less than the window itself.
+// Each mounting variant the wizard offers for each system prices its rows
+// without a message (a product that cannot be calculated cleanly cannot be
+// saved into an order), and mounting a product of the wizard's size costs
+// less than the product itself.
 TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
 {
     TLastNewIzd memory;
@@ -715,17 +843,23 @@ TEST_F(DemoArchive, EveryMountingVariantOfTheWizardCalculatesWithoutAMessage)
         messages = CalcMessages(*izd);
         return izd->SpecDetalsTotal();
     };
-    QStringList none;
-    const double bare = total(0, none);
-    ASSERT_TRUE(none.isEmpty()) << none.join(QLatin1Char('|')).toStdString();
-    ASSERT_GT(wizard.cmbMont->count(), 1) << "the system offers mounting variants";
-    for (int mounting = 1; mounting < wizard.cmbMont->count(); ++mounting) {
-        SCOPED_TRACE(wizard.cmbMont->itemText(mounting).toStdString());
-        QStringList messages;
-        const double mounted = total(mounting, messages);
-        EXPECT_GT(mounted, bare);
-        EXPECT_LT(mounted - bare, bare);
-        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const QList<int> systems = WizardSystems(m_data.IBTransaction1);
+    ASSERT_GE(systems.size(), 2);
+    for (const int idSys : systems) {
+        ASSERT_TRUE(wizard.SelectSys(idSys));
+        SCOPED_TRACE(wizard.TVSys->currentItem()->text(0).toStdString());
+        QStringList none;
+        const double bare = total(0, none);
+        ASSERT_TRUE(none.isEmpty()) << none.join(QLatin1Char('|')).toStdString();
+        ASSERT_GT(wizard.cmbMont->count(), 1) << "the system offers mounting variants";
+        for (int mounting = 1; mounting < wizard.cmbMont->count(); ++mounting) {
+            SCOPED_TRACE(wizard.cmbMont->itemText(mounting).toStdString());
+            QStringList messages;
+            const double mounted = total(mounting, messages);
+            EXPECT_GT(mounted, bare);
+            EXPECT_LT(mounted - bare, bare);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        }
     }
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }

@@ -3,6 +3,7 @@
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "core/ServerRestore.h"
 #include "core/forms/UpdateBasa.h"
 #include "platform/fb/Connection.h"
 #include "platform/fb/Query.h"
@@ -17,24 +18,48 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
 
-class UpdateBasaTest : public DataModuleTest
+// Where the database of the previous structure lies.
+enum class BasaPlace { Here, OnServer };
+
+// The data module with the structure upgrade installed, connected as the
+// program connects it to a database of the previous structure, made here
+// and, for one on a server, handed to a private server (skipped where the
+// server cannot run).
+class UpgradeFixture : public DataModuleTest
 {
 protected:
+    explicit UpgradeFixture(BasaPlace place) : m_place(place) {}
+
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        m_data.Connection = {m_db.path(), QStringLiteral("SYSDBA"), QString()};
-        m_db.connection().detach();
+        if (m_place == BasaPlace::OnServer) {
+            if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            m_server = std::make_unique<FbServer>();
+            ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
+        }
+        m_db.emplace(TempDatabase::fixturePath(QStringLiteral("basa_previous.sql")));
+        m_db->connection().detach();
+        if (m_server) {
+            const QString file = QStringLiteral("furns.fdb");
+            ASSERT_TRUE(QFile::copy(m_db->path(), m_server->serverPath(file)));
+            m_data.Connection = {m_server->databaseUrl(file), m_server->user(), m_server->password()};
+        } else {
+            m_data.Connection = {m_db->path(), QStringLiteral("SYSDBA"), QString()};
+        }
         InstallStructureUpgrade(m_data);
         m_data.ScriptPath = TempDatabase::basaScript();
     }
     void TearDown() override
     {
-        m_data.CloseBasa(false);
+        if (m_db)
+            m_data.CloseBasa(false);
         DataModuleTest::TearDown();
     }
 
@@ -45,21 +70,43 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
-    TempDatabase m_db{TempDatabase::fixturePath(QStringLiteral("basa_previous.sql"))};
+    const BasaPlace m_place;
+    std::unique_ptr<FbServer> m_server;
+    std::optional<TempDatabase> m_db;
     TFrmData m_data;
     QTemporaryDir m_dir;
 };
 
-TEST_F(UpdateBasaTest, OlderDatabaseIsUpgradedAndOpens)
+// A local database, for what only a file here shows.
+class UpdateBasaTest : public UpgradeFixture
+{
+protected:
+    UpdateBasaTest() : UpgradeFixture(BasaPlace::Here) {}
+};
+
+// The same steps on a database here and on a server: the program backs
+// either up before the first statement and takes it back to that backup
+// when a statement fails (on a server through the server's restore).
+class UpdateBasaPlaces : public UpgradeFixture, public ::testing::WithParamInterface<BasaPlace>
+{
+protected:
+    UpdateBasaPlaces() : UpgradeFixture(GetParam()) {}
+};
+
+// Upgraded without a question, its backup kept in UPD; the database opens.
+TEST_P(UpdateBasaPlaces, OlderDatabaseIsBackedUpUpgradedAndOpens)
 {
     MsgRecorder boxes;
     ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
     ASSERT_TRUE(m_data.UpdateBasaStructure()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList());
+    const QDir upd(GetDataFolder() + QStringLiteral("UPD"));
+    EXPECT_EQ(upd.entryList({QStringLiteral("before-upgrade-*.zip")}, QDir::Files).size(), 1);
     EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IX_DOC_ACC_ZAG_PRED'")).toInt(), 1);
 }
 
-TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
+TEST_P(UpdateBasaPlaces, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
 {
     const QString master = m_dir.filePath(QStringLiteral("basa.sql"));
     QFile in(TempDatabase::basaScript());
@@ -76,7 +123,8 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
 
     MsgRecorder boxes;
     ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
-    fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (1, 5)")).execute();
+    fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred, komment) values (1, 5, 'Заказ')"))
+        .execute();
     fb::Query(m_data.IBTransaction1, QStringLiteral("insert into doc_acc_zag (id_doc, id_pred) values (2, 5)")).execute();
     m_data.CommitWork();
     EXPECT_FALSE(m_data.UpdateBasaStructure());
@@ -93,6 +141,11 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
                     .hasMatch())
         << backups[0].toStdString();
     EXPECT_EQ(QFile::permissions(upd.filePath(backups[0])), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // Nothing is left of a server's restore: no journal, and no archive of
+    // the half-upgraded database.
+    EXPECT_FALSE(QFile::exists(ServerRestoreFiles().journal));
+    EXPECT_EQ(QDir(ServerRestoreFiles().keptFolder).entryList({QStringLiteral("before-restore-*")}, QDir::Files),
+              QStringList());
 
     // Back to the backup: the old structure, the old version, the rows.
     EXPECT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
@@ -101,11 +154,15 @@ TEST_F(UpdateBasaTest, FailedUpgradeLeavesTheDatabaseAndItsVersionAsTheyWere)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from rdb$indices where rdb$index_name in "
                                     "('IX_DOC_ACC_ZAG_PRED', 'IX_AKS_NABOR_CNT_MAT')")).toInt(),
               0);
-    EXPECT_EQ(scalar(QStringLiteral("select rdb$null_flag from rdb$relation_fields where rdb$relation_name = 'DOC_ACC_CNT' "
-                                    "and rdb$field_name = 'IS_MANUAL'"))
-                  .isNull(),
-              true);
+    EXPECT_TRUE(scalar(QStringLiteral("select rdb$null_flag from rdb$relation_fields where rdb$relation_name = 'DOC_ACC_CNT' "
+                                      "and rdb$field_name = 'IS_MANUAL'"))
+                    .isNull());
 }
+
+INSTANTIATE_TEST_SUITE_P(Where, UpdateBasaPlaces, ::testing::Values(BasaPlace::Here, BasaPlace::OnServer),
+                         [](const ::testing::TestParamInfo<BasaPlace> &info) {
+                             return info.param == BasaPlace::Here ? std::string("Here") : std::string("OnServer");
+                         });
 
 // Another workstation attaches after the data module found this one alone,
 // while the backup is taken: the upgrade does not run under it (it would go
@@ -125,7 +182,7 @@ TEST_F(UpdateBasaTest, AWorkstationAttachedMeanwhileStopsTheUpgradeBeforeAnythin
         SCOPED_TRACE(c.name);
         ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOlder);
         ASSERT_EQ(m_data.AttachedUsers().size(), 1);
-        std::optional<fb::Connection> other(std::in_place, m_db.params());
+        std::optional<fb::Connection> other(std::in_place, m_db->params());
         QStringList asked;
         bool upgraded = false;
         {

@@ -41,14 +41,16 @@ fb::ConnectionParams embedded(const QString &path)
 
 // Order lines with the flags the upgrade rebuilds (NULL, 'T', 'F'), systems
 // with the hidden flag, event scripts and report templates with text bodies,
-// and inbox rows of repeated packages that the upgrade keeps one of.
+// inbox rows of repeated packages that the upgrade keeps one of, and orders
+// sharing a cloud request's code.
 void prepare(const QString &path, const QString &script, int lines)
 {
     fb::Connection connection;
     connection.create(embedded(path));
     fb::ScriptRunner(connection).runFile(script);
     fb::Transaction tr(connection);
-    fb::Query order(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment) values (:id, :id, :k)"));
+    fb::Query order(tr, QStringLiteral("insert into doc_acc_zag (id_doc, docnum, komment, cloud_id_doc) "
+                                       "values (:id, :id, :k, :cloud)"));
     fb::Query line(tr, QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, is_manual, w, h) "
                                       "values (:doc, :str, :name, 1, :manual, :w, 1400)"));
     const int perOrder = 100;
@@ -57,6 +59,8 @@ void prepare(const QString &path, const QString &script, int lines)
         if (i % perOrder == 0) {
             order.setParam(QStringLiteral("id"), doc);
             order.setParam(QStringLiteral("k"), QStringLiteral("Заказ %1").arg(doc));
+            // Codes of 0 and orders of one cloud request, which the upgrade fits to the index.
+            order.setParam(QStringLiteral("cloud"), doc % 7);
             order.execute();
         }
         line.setParam(QStringLiteral("doc"), doc);

@@ -1,6 +1,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/OwnTransaction.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,14 @@
 
 namespace {
 
+using owntransaction::scalar;
+
 fb::ConnectionParams local(const QString &path, const QString &user = QStringLiteral("SYSDBA"))
 {
     fb::ConnectionParams params;
     params.database = path;
     params.user = user;
     return params;
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 TEST(Connection, CreatesReportsAndDropsADatabase)

@@ -2,6 +2,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/OwnTransaction.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 namespace {
+
+using owntransaction::scalar;
 
 QStringList texts(const std::vector<fb::ScriptStatement> &statements)
 {
@@ -51,14 +54,6 @@ TEST(SplitScript, ReportsTheLineEachStatementStartsOn)
     EXPECT_EQ(statements[1].line, 5);
     EXPECT_EQ(statements[2].line, 7);
     EXPECT_EQ(statements[3].line, 8);
-}
-
-QVariant scalar(fb::Connection &connection, const QString &sql)
-{
-    fb::Transaction tr(connection);
-    fb::Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 TEST(ScriptRunner, RunsACreationScript)

@@ -4,6 +4,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/script/ScriptHost.h"
 #include "platform/script/ScriptWorker.h"
+#include "tests/platform/script/CompileAndRun.h"
 #include "tests/support/FbServer.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<ScriptError> compileAndRun(ScriptHost &host, const QString &text)
-{
-    if (auto error = host.compile(text))
-        throw std::runtime_error("does not compile: " + error->message().toStdString());
-    try {
-        host.run();
-    } catch (const ScriptError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 // A script's queries run in the program's transaction on a server's database
 // over the program's connection (Windows-1251).
 class ScriptHostOnServer : public ::testing::Test
@@ -40,9 +29,7 @@ protected:
             GTEST_SKIP() << why.toStdString();
         server = std::make_unique<FbServer>();
         ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
-        fb::ConnectionParams params = server->params(QStringLiteral("script.fdb"));
-        params.charset = QStringLiteral("WIN1251");
-        connection.create(params);
+        connection.create(FbServer::asProgram(server->params(QStringLiteral("script.fdb"))));
         fb::ScriptRunner(connection)
             .run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(250), NOTE BLOB SUB_TYPE TEXT);"
                                 "SET TERM ^ ;"

@@ -5,6 +5,7 @@
 #include "platform/script/ScriptHost.h"
 #include "platform/script/ScriptStatements.h"
 #include "platform/script/ScriptWorker.h"
+#include "tests/platform/script/CompileAndRun.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempDatabase.h"
 
@@ -12,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -29,25 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs a script that must compile; gives the error it raised, or none.
-// A given `sql` is the script's variable of that name, set on a line before
-// the text.
-std::optional<ScriptError> compileAndRun(ScriptHost &host, QString text, const QString &sql = {})
-{
-    if (!sql.isNull())
-        text = QStringLiteral("var sql = ") +
-               QString::fromUtf8(QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact)) +
-               QStringLiteral("[0];\n") + text;
-    if (auto error = host.compile(text))
-        throw std::runtime_error("does not compile: " + error->message().toStdString());
-    try {
-        host.run();
-    } catch (const ScriptError &e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 // The script workers this process started: the live ones, or with those
 // that ended and wait to be reaped as well.

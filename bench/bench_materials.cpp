@@ -11,7 +11,8 @@
 //   round told apart, the first one first; the two formats and the reader
 //   alone in turn in every round; and its growth from 10,000 to 200,000
 //   rows, every size loaded and read alone in turn in each round (target:
-//   linear from 50,000 rows, the exponent at most 1.10);
+//   linear from 50,000 rows, the exponent at most 1.10), and what the load
+//   and the reader alone held at their highest;
 // - the reference cache read again after it;
 // - the grid's state kept and put back around a new read of the list, with
 //   every material selected, grouped by type with every group open and as
@@ -80,6 +81,8 @@ QString g_priceListXls;
 std::map<int, QString> g_growthLists;
 // What a load held at its highest, and the workbook's unpacked size, by rows.
 std::map<int, std::pair<qint64, qint64>> g_memory;
+// What the reader alone held at its highest, by rows.
+std::map<int, qint64> g_readerPeak;
 
 void BM_OpenMaterialsBook(benchmark::State &state)
 {
@@ -206,6 +209,8 @@ void BM_LoadPriceListRows(benchmark::State &state)
         const qint64 peak = exchangetest::PeakGrowth([&] { loadPriceList(fileName); });
         g_memory[rows] = {peak, unpackedSize(fileName)};
         state.counters["peak_mb_" + std::to_string(rows)] = double(peak) / (1 << 20);
+        g_readerPeak[rows] =
+            exchangetest::PeakGrowth([&] { benchmark::DoNotOptimize(LoadPriceListXls(fileName).rows.size()); });
     }
 }
 BENCHMARK(BM_LoadPriceListRows)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -382,9 +387,10 @@ int main(int argc, char **argv)
     for (int rows : kGrowthRows) {
         const auto memory = g_memory.find(rows);
         if (memory != g_memory.end() && memory->second.first >= 0)
-            std::printf("price list of %d rows loaded: held %.1f MB at its highest for %.1f MB unpacked, %.2f times\n",
+            std::printf("price list of %d rows loaded: held %.1f MB at its highest for %.1f MB unpacked, %.2f times; "
+                        "its reader alone %.1f MB\n",
                         rows, memory->second.first / 1048576.0, memory->second.second / 1048576.0,
-                        double(memory->second.first) / double(memory->second.second));
+                        double(memory->second.first) / double(memory->second.second), g_readerPeak[rows] / 1048576.0);
     }
     for (const auto &[name, what] :
          {std::pair{"declared", "an .xls of 16 sheets each declaring 65,536 x 256 cells, read (every sheet and the last)"},

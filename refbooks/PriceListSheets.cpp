@@ -307,6 +307,17 @@ TType typeOf(std::optional<QByteArrayView> t)
     return *t == "str" ? TType::FormulaText : TType::OtherText;
 }
 
+// Whether an element is named `as`: names are a few bytes, compared in place.
+bool named(QByteArrayView name, QByteArrayView as)
+{
+    if (name.size() != as.size())
+        return false;
+    for (qsizetype i = 0; i < as.size(); ++i)
+        if (name[i] != as[i])
+            return false;
+    return true;
+}
+
 // One sheet's XML, fed in pieces as it is unpacked: only the cells are
 // looked at, token by token, so a piece may end anywhere. A sheet is the
 // largest part by far: the guard's light scanner reads it, and a number is
@@ -365,7 +376,7 @@ private:
     void start()
     {
         const QByteArrayView name = m_xml.name();
-        if (name == "c") {
+        if (named(name, "c")) {
             if (m_row < 0)
                 return; // a cell outside any row
             const std::optional<QByteArrayView> reference = m_xml.attribute("r");
@@ -383,7 +394,7 @@ private:
             m_shown = styled && index >= 0 && index < m_styles.size() ? m_styles.at(index) : xls::DateShown::None;
             m_value.resize(0); // keeps its buffer for the next cell
             m_hasFormula = m_hasValue = m_inline = false;
-        } else if (name == "row") {
+        } else if (named(name, "row")) {
             bool ok = false;
             const std::optional<QByteArrayView> r = m_xml.attribute("r");
             const int number = r ? r->toInt(&ok) : 0;
@@ -392,15 +403,15 @@ private:
             if (m_row > kMaxRow)
                 throw TWorkbookError(msgFormat(MsgId::PriceListSheetTooLarge, m_sheet));
         } else if (m_inCell) {
-            if (name == "v")
+            if (named(name, "v"))
                 m_inValue = true;
-            else if (name == "f")
+            else if (named(name, "f"))
                 m_hasFormula = true;
-            else if (name == "is")
+            else if (named(name, "is"))
                 m_inInline = m_inline = true;
-            else if (name == "t")
+            else if (named(name, "t"))
                 m_inText = true;
-            else if (name == "rPh")
+            else if (named(name, "rPh"))
                 m_inPhonetic = true;
         }
     }
@@ -410,18 +421,18 @@ private:
         if (!m_inCell)
             return;
         const QByteArrayView name = m_xml.name();
-        if (name == "v") {
+        if (named(name, "v")) {
             m_inValue = false;
             m_hasValue = true;
-        } else if (name == "c") {
+        } else if (named(name, "c")) {
             m_inCell = false;
             if (!m_skip)
                 emitCell();
-        } else if (name == "is") {
+        } else if (named(name, "is")) {
             m_inInline = false;
-        } else if (name == "t") {
+        } else if (named(name, "t")) {
             m_inText = false;
-        } else if (name == "rPh") {
+        } else if (named(name, "rPh")) {
             m_inPhonetic = false;
         }
     }

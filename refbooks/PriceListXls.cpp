@@ -350,6 +350,14 @@ TPriceListRead readPriceRows(const TReadControl &control,
     return rows.Result();
 }
 
+// A workbook is read from its start, the second time too. A device not
+// open yet is opened by the zip reader (and left open: it is the caller's).
+void rewind(QIODevice &device)
+{
+    if (device.isOpen())
+        device.seek(0);
+}
+
 // An .xlsx (a zip) or an .xls (a compound file), told by its first bytes.
 void walkWorkbook(QIODevice &device, const QString &name, const TSheetWalk &walk, const TReadControl &control)
 {
@@ -702,7 +710,7 @@ QString PriceListFileName(const QString &typed, bool xlsx)
 TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const TReadControl &control)
 {
     return readPriceRows(control, [&](const TSheetWalk &walk, const TReadControl &again) {
-        device.seek(0);
+        rewind(device);
         WalkXlsx(device, name, walk, again);
     });
 }
@@ -710,7 +718,7 @@ TPriceListRead LoadPriceListXlsx(QIODevice &device, const QString &name, const T
 TPriceListRead LoadPriceListXls(QIODevice &device, const QString &name, const TReadControl &control)
 {
     return readPriceRows(control, [&](const TSheetWalk &walk, const TReadControl &again) {
-        device.seek(0);
+        rewind(device);
         walkWorkbook(device, name, walk, again);
     });
 }

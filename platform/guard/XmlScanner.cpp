@@ -108,14 +108,22 @@ void appendUtf8(QByteArray &out, char32_t cp)
     }
 }
 
+// Whether `text` holds any of `chars`, in one pass.
+bool holdsAny(QByteArrayView text, QByteArrayView chars)
+{
+    return std::find_first_of(text.begin(), text.end(), chars.begin(), chars.end()) != text.end();
+}
+
 // The part after the prefix; empty when the name is no qualified name.
+// Names are short: a plain loop finds the colon sooner than a search.
 QByteArrayView localPart(QByteArrayView qualified)
 {
-    const qsizetype colon = qualified.indexOf(':');
-    if (colon < 0)
+    const auto colon = std::find(qualified.begin(), qualified.end(), ':');
+    if (colon == qualified.end())
         return qualified;
-    const QByteArrayView local = qualified.sliced(colon + 1);
-    if (colon == 0 || local.isEmpty() || local.contains(':') || !isNameStart(uchar(local.front())))
+    const QByteArrayView local = qualified.sliced(colon - qualified.begin() + 1);
+    if (colon == qualified.begin() || local.isEmpty() || std::find(local.begin(), local.end(), ':') != local.end() ||
+        !isNameStart(uchar(local.front())))
         return {};
     return local;
 }
@@ -255,10 +263,10 @@ bool Scanner::hold(qint64 chars)
 qsizetype Scanner::name(qsizetype at) const
 {
     const qsizetype size = m_buf.size();
-    if (at >= size || !isNameStart(uchar(m_buf[at])))
+    if (at >= size || !isNameStart(uchar(m_buf.at(at))))
         return at;
     qsizetype p = at + 1;
-    while (p < size && isNameChar(uchar(m_buf[p])))
+    while (p < size && isNameChar(uchar(m_buf.at(p))))
         ++p;
     return p;
 }
@@ -336,10 +344,11 @@ bool Scanner::decode(QByteArrayView raw, bool attribute, QByteArray &out)
 std::optional<QByteArrayView> Scanner::attribute(QByteArrayView localName)
 {
     for (const Attribute &a : m_attributes) {
-        if (QByteArrayView(m_buf.constData() + a.localAt, a.nameAt + a.nameSize - a.localAt) != localName)
+        const qsizetype size = a.nameAt + a.nameSize - a.localAt;
+        if (size != localName.size() || std::memcmp(m_buf.constData() + a.localAt, localName.data(), size_t(size)) != 0)
             continue;
         const QByteArrayView raw(m_buf.constData() + a.valueAt, a.valueSize);
-        if (!raw.contains('&') && !raw.contains('\r') && !raw.contains('\n') && !raw.contains('\t'))
+        if (!holdsAny(raw, "&\r\n\t"))
             return raw;
         m_attributeValue.resize(0);
         decode(raw, true, m_attributeValue); // checked when the tag was read
@@ -378,7 +387,7 @@ Scanner::Token Scanner::next()
                 return Token::EndDocument;
             return fail("premature end of document");
         }
-        const char c = m_buf[m_pos];
+        const char c = m_buf.at(m_pos);
         Token token;
         if (c != '<') {
             if (!m_sizes.empty()) {
@@ -387,7 +396,7 @@ Scanner::Token Scanner::next()
                 // Outside the root element only white space.
                 if (!isSpace(c))
                     return fail("text outside the root element");
-                while (m_pos < m_buf.size() && isSpace(m_buf[m_pos]))
+                while (m_pos < m_buf.size() && isSpace(m_buf.at(m_pos)))
                     ++m_pos;
                 m_atStart = false;
                 continue;
@@ -395,7 +404,7 @@ Scanner::Token Scanner::next()
         } else if (m_pos + 1 >= m_buf.size()) {
             token = m_finished ? fail("premature end of document") : Token::NeedData;
         } else {
-            const char n = m_buf[m_pos + 1];
+            const char n = m_buf.at(m_pos + 1);
             if (n == '/') {
                 token = endTag();
             } else if (n == '?' || n == '!') {
@@ -435,11 +444,11 @@ Scanner::Token Scanner::startTag()
     bool empty = false;
     for (;;) {
         const qsizetype before = p;
-        while (p < size && isSpace(m_buf[p]))
+        while (p < size && isSpace(m_buf.at(p)))
             ++p;
         if (p >= size)
             return Token::NeedData;
-        const char c = m_buf[p];
+        const char c = m_buf.at(p);
         if (c == '>') {
             ++p;
             break;
@@ -447,7 +456,7 @@ Scanner::Token Scanner::startTag()
         if (c == '/') {
             if (p + 1 >= size)
                 return Token::NeedData;
-            if (m_buf[p + 1] != '>')
+            if (m_buf.at(p + 1) != '>')
                 return fail("'/' inside a tag");
             p += 2;
             empty = true;
@@ -460,18 +469,18 @@ Scanner::Token Scanner::startTag()
         if (attrEnd == attrAt)
             return fail("an attribute without a name");
         p = attrEnd;
-        while (p < size && isSpace(m_buf[p]))
+        while (p < size && isSpace(m_buf.at(p)))
             ++p;
         if (p >= size)
             return Token::NeedData;
-        if (m_buf[p] != '=')
+        if (m_buf.at(p) != '=')
             return fail("an attribute without '='");
         ++p;
-        while (p < size && isSpace(m_buf[p]))
+        while (p < size && isSpace(m_buf.at(p)))
             ++p;
         if (p >= size)
             return Token::NeedData;
-        const char quote = m_buf[p];
+        const char quote = m_buf.at(p);
         if (quote != '"' && quote != '\'')
             return fail("an attribute value without quotes");
         const char *const valueAt = m_buf.constData() + p + 1;
@@ -481,7 +490,7 @@ Scanner::Token Scanner::startTag()
         const QByteArrayView qualified(m_buf.constData() + attrAt, attrEnd - attrAt);
         const QByteArrayView local = localPart(qualified);
         const QByteArrayView raw(valueAt, valueEnd - valueAt);
-        if (local.isEmpty() || raw.contains('<') || !validChars(qualified) || !validChars(raw))
+        if (local.isEmpty() || holdsAny(raw, "<") || !validChars(qualified) || !validChars(raw))
             return fail("a bad attribute");
         // Each is compared with those before it: their number is bounded as
         // the Reader bounds it.
@@ -490,7 +499,7 @@ Scanner::Token Scanner::startTag()
         for (const Attribute &a : m_attributes)
             if (QByteArrayView(m_buf.constData() + a.nameAt, a.nameSize) == qualified)
                 return fail("an attribute given twice");
-        if (raw.contains('&')) {
+        if (holdsAny(raw, "&")) {
             m_attributeValue.resize(0);
             if (!decode(raw, true, m_attributeValue))
                 return Token::Invalid;
@@ -533,11 +542,11 @@ Scanner::Token Scanner::endTag()
     if (nameEnd == nameAt)
         return fail("an end tag without a name");
     qsizetype p = nameEnd;
-    while (p < size && isSpace(m_buf[p]))
+    while (p < size && isSpace(m_buf.at(p)))
         ++p;
     if (p >= size)
         return Token::NeedData;
-    if (m_buf[p] != '>')
+    if (m_buf.at(p) != '>')
         return fail("a bad end tag");
     if (m_sizes.empty())
         return fail("an end tag without its start");
@@ -633,9 +642,9 @@ Scanner::Token Scanner::characters()
     const QByteArrayView raw(at, lt - at);
     if (!validChars(raw))
         return fail("a bad character");
-    if (raw.contains("]]>"))
+    if (holdsAny(raw, "]") && raw.contains("]]>"))
         return fail("']]>' in text");
-    if (raw.contains('&') || raw.contains('\r')) {
+    if (holdsAny(raw, "&\r")) {
         m_decoded.resize(0);
         if (!decode(raw, false, m_decoded))
             return Token::Invalid;

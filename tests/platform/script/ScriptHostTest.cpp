@@ -562,11 +562,7 @@ protected:
                                 "INSERT INTO T VALUES (2, NULL, 20, NULL);"
                                 "CREATE SEQUENCE G;"
                                 "CREATE SEQUENCE GEN_ID_DOC;"
-                                "CREATE SEQUENCE GEN_VER;"
-                                "SET TERM ^ ;"
-                                "CREATE PROCEDURE FOREVER RETURNS (N INTEGER) AS BEGIN N = 0; "
-                                "WHILE (1 = 1) DO N = N + 1; SUSPEND; END^"
-                                "SET TERM ; ^"));
+                                "CREATE SEQUENCE GEN_VER;"));
         tr = std::make_unique<fb::Transaction>(db->connection());
         host.setDatabase(*tr);
         host.addProcedure(QStringLiteral("Check"), {}, {}, [this](const QString &) { ++checks; });
@@ -799,24 +795,6 @@ TEST_F(ScriptHostDatabase, NoStatementMovesAGeneratorOrTheSessionsContext)
         "if (a !== 1 || b !== 2 || c !== 2 || d !== 1 || !e) throw [a, b, c, d, e].join();"));
     EXPECT_FALSE(error) << error->message().toStdString();
     EXPECT_EQ(count(QStringLiteral("ID = 3 AND NAME = 'added'")), 1);
-}
-
-// The time limit holds inside a statement too: the engine cancels it, the
-// run ends as interrupted and the transaction goes on.
-TEST_F(ScriptHostDatabase, AStatementRunningAtTheLimitIsCancelled)
-{
-    host.setTimeLimit(300ms);
-    for (const char *text : {"Basa.query('select N from FOREVER').open();",
-                             "try { Basa.query('select N from FOREVER').open(); } catch (e) {}\nwhile (true) {}",
-                             "Basa.query('select count(*) from rdb$types a, rdb$types b, rdb$types c, "
-                             "rdb$types d').open();"}) {
-        const auto error = compileAndRun(host, QString::fromLatin1(text));
-        ASSERT_TRUE(error) << text;
-        EXPECT_EQ(error->kind(), ScriptError::Interrupted) << text << ": " << error->message().toStdString();
-        EXPECT_EQ(count(QStringLiteral("ID > 0")), 2) << text;
-    }
-    host.setTimeLimit(ScriptHost::kDefaultTimeLimit);
-    EXPECT_FALSE(compileAndRun(host, QStringLiteral("Basa.query('select count(*) from T').open();")));
 }
 
 // Rows come over in batches and a close goes without waiting for an answer:

@@ -745,6 +745,53 @@ TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
     EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
 }
 
+// A door frame stands on its two jambs alike, the threshold between them:
+// at either bottom corner, whichever way round its bars run, the threshold
+// ends against the jamb, so both jambs are as high as the door and the
+// threshold is the door's width less the two jambs. The drawing and the
+// cutting list come from the same bar ends.
+TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    bool door = false;
+    for (const int idSys : WizardSystems(m_data.IBTransaction1)) {
+        ASSERT_TRUE(wizard.SelectSys(idSys));
+        door = wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70");
+        if (door)
+            break;
+    }
+    ASSERT_TRUE(door);
+    const struct
+    {
+        const char *width;
+        const char *height;
+        QStringList bars; // article and cut length of each frame bar
+    } cases[] = {
+        {"900", "2300", {"DP20 760", "DR70 2300", "DR70 2300", "DR70 900"}},
+        {"1100", "2100", {"DP20 960", "DR70 1100", "DR70 2100", "DR70 2100"}},
+    };
+    for (const auto &c : cases) {
+        wizard.EWidth->setText(QLatin1String(c.width));
+        wizard.EHeight->setText(QLatin1String(c.height));
+        ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        ASSERT_TRUE(izd) << why.toStdString();
+        izd->Recalc(false);
+        izd->Recalc(false);
+        EXPECT_EQ(CalcMessages(*izd), QStringList());
+        QStringList bars;
+        for (const TQXCadSpecDetals &row : izd->spec_detals) {
+            const QString art = row.mat.art.trimmed();
+            if (art == QStringLiteral("DR70") || art == QStringLiteral("DP20"))
+                bars << art + u' ' + QString::number(row.w);
+        }
+        bars.sort();
+        EXPECT_EQ(bars.join(u'|').toStdString(), c.bars.join(u'|').toStdString()) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)
 {
     // Each system of the wizard's tree with each filling its list offers and

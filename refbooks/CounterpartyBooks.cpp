@@ -51,6 +51,10 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
         for (const char *field : {"S_ACC_PRC", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC"})
             row.setField(QLatin1String(field), 0);
     };
+    // A counterparty is not stored in a group another workstation deleted
+    // meanwhile; "Все" (0) is none.
+    Preds.Refs = {{QStringLiteral("ID_GROUP"),
+                   QStringLiteral("select id_group from spr_pred_group where id_group = :id_group with lock")}};
     // The usage test first, then the question.
     Preds.UsageTestFirst = true;
     Preds.IsUnused = [&tr](const Dataset &row) { return IsPredUnused(tr, row.field(QStringLiteral("ID_PRED")).toInt()); };

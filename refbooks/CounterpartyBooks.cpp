@@ -44,6 +44,9 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
     Preds.List.setSelectSql(kAllSql);
     Preds.List.setParam(QStringLiteral("ID"), 0);
     Preds.EditRight = Right::CounterpartiesEdit;
+    // A group deleted elsewhere would hide the counterparty from its tree.
+    Preds.Refs = {{QStringLiteral("ID_GROUP"),
+                   QStringLiteral("select id_group from spr_pred_group where id_group = :id_group with lock")}};
     Preds.NewKey = MaxKey(Preds, IdTable::SPR_PRED, IdColumn::ID_PRED);
     Preds.Defaults = [this](Dataset &row) {
         row.setField(QStringLiteral("NAME"), msg(MsgId::CounterpartyNew));
@@ -130,6 +133,9 @@ int TCounterpartyBooks::AddGroup(int parent, const QString &name)
     fb::Transaction &tr = m_data.IBTransaction1;
     for (int attempt = 1;; ++attempt) {
         TUnitOfWork unit(tr);
+        // A group under one deleted elsewhere would drop out of the tree.
+        if (parent > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), parent))
+            throw TBookConflict(true);
         const int key = NextMaxId(tr, IdTable::SPR_PRED_GROUP, IdColumn::ID_GROUP);
         try {
             RunBookSql(tr, QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (:id_group, :id_upper, :name)"),
@@ -148,6 +154,8 @@ void TCounterpartyBooks::RenameGroup(int group, const QString &name)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
     TUnitOfWork unit(tr);
+    if (!HoldBookRow(tr, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), group))
+        throw TBookConflict(true);
     RunBookSql(tr, QStringLiteral("update spr_pred_group set name = :name where id_group = :id_group"),
                {{QStringLiteral("name"), name}, {QStringLiteral("id_group"), group}});
     unit.Commit();

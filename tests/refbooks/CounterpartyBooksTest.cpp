@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -205,4 +206,60 @@ TEST_F(CounterpartyBooks, ARequisiteRenamedElsewhereIsNotRenamedBack)
     m_books->Rekv->List.reopen();
     ASSERT_TRUE(m_books->Rekv->Locate(1));
     EXPECT_EQ(m_books->Rekv->List.field(QStringLiteral("NAME")).toString().trimmed(), QStringLiteral("Руководитель"));
+}
+
+// Another workstation deletes group 2 (its counterparties move up, as here)
+// just before a counterparty is added to it or moved into it, a group is
+// added under it, or it is renamed here: nothing names the gone group and
+// the user is told.
+TEST_F(CounterpartyBooks, NothingIsStoredInAGroupDeletedElsewhere)
+{
+    const auto groupGone = [this] {
+        otherWorkstation(QStringLiteral("execute block as begin update spr_pred set id_group = 0 where id_group = 2; "
+                                        "delete from spr_pred_group where id_group = 2; end"));
+    };
+    struct Case {
+        const char *what;
+        std::function<bool()> store;
+        const char *stored;
+    };
+    const QList<Case> cases{
+        {"a new counterparty",
+         [&] {
+             m_books->ShowGroup(2);
+             return m_preds->Add([&](Dataset &) {
+                 groupGone();
+                 return true;
+             });
+         },
+         "select count(*) from spr_pred where id_group = 2"},
+        {"a moved counterparty",
+         [&] {
+             m_books->ShowGroup(1);
+             groupGone();
+             return m_books->MovePred(2);
+         },
+         "select count(*) from spr_pred where id_group = 2"},
+        {"a group under it",
+         [&] {
+             groupGone();
+             return RunBookWrite([&] { m_books->AddGroup(2, QStringLiteral("Опт")); });
+         },
+         "select count(*) from spr_pred_group where id_upper = 2"},
+        {"its new name",
+         [&] {
+             groupGone();
+             return RunBookWrite([&] { m_books->RenameGroup(2, QStringLiteral("Физ. лица")); });
+         },
+         "select count(*) from spr_pred_group where name = 'Физ. лица'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
+                            "matching (id_group)"));
+        boxes.clear();
+        EXPECT_FALSE(c.store());
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
 }

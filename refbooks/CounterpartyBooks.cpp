@@ -44,9 +44,6 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
     Preds.List.setSelectSql(kAllSql);
     Preds.List.setParam(QStringLiteral("ID"), 0);
     Preds.EditRight = Right::CounterpartiesEdit;
-    // A group deleted elsewhere would hide the counterparty from its tree.
-    Preds.Refs = {{QStringLiteral("ID_GROUP"),
-                   QStringLiteral("select id_group from spr_pred_group where id_group = :id_group with lock")}};
     Preds.NewKey = MaxKey(Preds, IdTable::SPR_PRED, IdColumn::ID_PRED);
     Preds.Defaults = [this](Dataset &row) {
         row.setField(QStringLiteral("NAME"), msg(MsgId::CounterpartyNew));
@@ -54,6 +51,10 @@ TCounterpartyBooks::TCounterpartyBooks(TFrmData &data, TRefBook &preds, QObject 
         for (const char *field : {"S_ACC_PRC", "S_IZD_PRC", "S_AKS_PRC", "S_JOB_PRC"})
             row.setField(QLatin1String(field), 0);
     };
+    // A counterparty is not stored in a group another workstation deleted
+    // meanwhile; "Все" (0) is none.
+    Preds.Refs = {{QStringLiteral("ID_GROUP"),
+                   QStringLiteral("select id_group from spr_pred_group where id_group = :id_group with lock")}};
     // The usage test first, then the question.
     Preds.UsageTestFirst = true;
     Preds.IsUnused = [&tr](const Dataset &row) { return IsPredUnused(tr, row.field(QStringLiteral("ID_PRED")).toInt()); };
@@ -133,7 +134,7 @@ int TCounterpartyBooks::AddGroup(int parent, const QString &name)
     fb::Transaction &tr = m_data.IBTransaction1;
     for (int attempt = 1;; ++attempt) {
         TUnitOfWork unit(tr);
-        // A group under one deleted elsewhere would drop out of the tree.
+        // The parent is held until the group is stored under it.
         if (parent > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), parent))
             throw TBookConflict(true);
         const int key = NextMaxId(tr, IdTable::SPR_PRED_GROUP, IdColumn::ID_GROUP);

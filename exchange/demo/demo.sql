@@ -192,10 +192,11 @@ INSERT INTO SPR_SYSPROFILS_SPEC (ID_SYS, ID_SYS_STR, ID_OPER, ID_MAT, ID_COLOR, 
 
 /* Joints: frame and leaf corners welded with a corner piece on the frame,
    the threshold screwed between the jambs with a connector, the impost on
-   the frame or another impost with its connector. A butt joint cuts its
-   first bar (12) or its second (13): the frame's bars run round, so the
-   threshold comes first at one bottom corner and second at the other, and
-   each corner has the header that cuts the threshold, not the jamb. */
+   the frame, on the leaf (a rail) or on another impost with its connector.
+   A butt joint cuts its first bar (12) or its second (13): the frame's bars
+   run round, so the threshold comes first at one bottom corner and second
+   at the other, and each corner has the header that cuts the threshold,
+   not the jamb. */
 INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
   VALUES (3, 1, 'T', 11, 1, 'Сварка рамы', 0, 0, 200, 0, 360, 0, 0);
 INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
@@ -208,6 +209,8 @@ INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_D
   VALUES (3, 5, 'T', 14, 5, 'Импост в импост', 0, 0, 0, 0, 360, 0, 0);
 INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
   VALUES (3, 6, 'T', 13, 6, 'Рама на порог', 0, 0, 0, 0, 360, 0, 0);
+INSERT INTO SPR_RSH_SOED_ZAG (ID_SYS, ID_SOED, IS_ACT, TIP, IDX, NAME, DELTA_W_DEFAULT, W_MIN, W_MAX, ALP_MIN, ALP_MAX, CNT_ELEM_MIN, CNT_ELEM_MAX)
+  VALUES (3, 7, 'T', 14, 7, 'Импост в створку', 0, 0, 0, 0, 360, 0, 0);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 1, 1, 1, 111, 0, 0, 'F', 45);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 1, 2, 2, 111, 0, 0, 'F', 45);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 2, 1, 1, 112, 0, 0, 'F', 45);
@@ -216,6 +219,8 @@ INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 3, 2, 2, 111, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 6, 1, 1, 111, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 6, 2, 2, 114, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 7, 1, 1, 113, 0, 0, 'F', 90);
+INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 7, 2, 2, 112, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 4, 1, 1, 113, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 4, 2, 2, 111, 0, 0, 'F', 90);
 INSERT INTO SPR_RSH_SOED_CNT (ID_SYS, ID_SOED, ID_STR, IDX_ART, ID_MAT, ID_COLOR, DELTA_W, IS_VERT, UGOL) VALUES (3, 4, 3, 2, 114, 0, 0, 'F', 90);
@@ -226,6 +231,7 @@ INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_R
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 4, 1, 601, 1, 0, 1, 0, 1, 0);
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 5, 1, 601, 1, 0, 1, 0, 1, 0);
 INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 6, 1, 601, 1, 0, 1, 0, 1, 0);
+INSERT INTO SPR_RSH_SOED_SPEC (ID_SYS, ID_SOED, ID_OPER, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 7, 1, 601, 1, 0, 1, 0, 1, 0);
 
 /* Glazing of 24 mm units into frame, leaf and impost with a bead along
    every edge, and the leaf against frame, threshold or impost with 8 mm of

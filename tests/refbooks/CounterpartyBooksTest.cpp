@@ -1,11 +1,13 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/CounterpartyBooks.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -208,58 +210,84 @@ TEST_F(CounterpartyBooks, ARequisiteRenamedElsewhereIsNotRenamedBack)
     EXPECT_EQ(m_books->Rekv->List.field(QStringLiteral("NAME")).toString().trimmed(), QStringLiteral("Руководитель"));
 }
 
-// Another workstation deletes group 2 (its counterparties move up, as here)
-// just before a counterparty is added to it or moved into it, a group is
-// added under it, or it is renamed here: nothing names the gone group and
-// the user is told.
-TEST_F(CounterpartyBooks, NothingIsStoredInAGroupDeletedElsewhere)
+// Another workstation deletes a group (or is deleting it) while a
+// counterparty is being moved into it or added to it as the group shown: no
+// counterparty names the gone group, and the user is told.
+TEST_F(CounterpartyBooks, NoCounterpartyIsStoredInAGroupDeletedElsewhere)
 {
-    const auto groupGone = [this] {
-        otherWorkstation(QStringLiteral("execute block as begin update spr_pred set id_group = 0 where id_group = 2; "
-                                        "delete from spr_pred_group where id_group = 2; end"));
-    };
-    struct Case {
+    struct Case
+    {
         const char *what;
-        std::function<bool()> store;
-        const char *stored;
+        bool add;
+        bool committed;
+        MsgId message;
     };
     const QList<Case> cases{
-        {"a new counterparty",
-         [&] {
-             m_books->ShowGroup(2);
-             return m_preds->Add([&](Dataset &) {
-                 groupGone();
-                 return true;
-             });
-         },
-         "select count(*) from spr_pred where id_group = 2"},
-        {"a moved counterparty",
-         [&] {
-             m_books->ShowGroup(1);
-             groupGone();
-             return m_books->MovePred(2);
-         },
-         "select count(*) from spr_pred where id_group = 2"},
-        {"a group under it",
-         [&] {
-             groupGone();
-             return RunBookWrite([&] { m_books->AddGroup(2, QStringLiteral("Опт")); });
-         },
-         "select count(*) from spr_pred_group where id_upper = 2"},
-        {"its new name",
-         [&] {
-             groupGone();
-             return RunBookWrite([&] { m_books->RenameGroup(2, QStringLiteral("Физ. лица")); });
-         },
-         "select count(*) from spr_pred_group where name = 'Физ. лица'"},
+        {"moved into a deleted group", false, true, MsgId::MainRowNotFound},
+        {"moved into a group being deleted", false, false, MsgId::DbErrorLockConflict},
+        {"added to the deleted group shown", true, true, MsgId::MainRowNotFound},
+        {"added to the group shown being deleted", true, false, MsgId::DbErrorLockConflict},
     };
+    const QString rows = QStringLiteral("select id_pred || ':' || id_group from spr_pred order by id_pred");
+    const QVariantList before = column(rows);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        m_books->ShowGroup(c.add ? 2 : 0);
+        ASSERT_TRUE(m_preds->Locate(c.add ? 2 : 1));
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("delete from spr_pred_group where id_group = 2")).execute();
+        if (c.committed)
+            tr.commit();
+        boxes.clear();
+        EXPECT_FALSE(c.add ? m_preds->Add([](Dataset &) { return true; }) : m_books->MovePred(2));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(c.message)});
+        if (!c.committed)
+            tr.rollback();
+        EXPECT_EQ(column(rows), before);
         exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
                             "matching (id_group)"));
+    }
+}
+
+// A group is not added under a group another workstation deleted (or is
+// deleting) meanwhile, nor is one it deleted renamed: the user is told and
+// the groups stay as they are.
+TEST_F(CounterpartyBooks, NoGroupIsAddedUnderOrRenamedAfterAGroupDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        bool rename;
+        bool committed;
+        MsgId message;
+    };
+    const QList<Case> cases{
+        {"added under a deleted group", false, true, MsgId::MainRowNotFound},
+        {"added under a group being deleted", false, false, MsgId::DbErrorLockConflict},
+        {"a deleted group renamed", true, true, MsgId::MainRowNotFound},
+        {"a group being deleted renamed", true, false, MsgId::DbErrorLockConflict},
+    };
+    const QStringList before = groups();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("delete from spr_pred_group where id_group = 2")).execute();
+        if (c.committed)
+            tr.commit();
         boxes.clear();
-        EXPECT_FALSE(c.store());
-        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
-        EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+        EXPECT_FALSE(RunBookWrite([&] {
+            if (c.rename)
+                m_books->RenameGroup(2, QStringLiteral("Физ. лица"));
+            else
+                m_books->AddGroup(2, QStringLiteral("Опт"));
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(c.message)});
+        if (!c.committed)
+            tr.rollback();
+        exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
+                            "matching (id_group)"));
+        EXPECT_EQ(groups(), before);
     }
 }

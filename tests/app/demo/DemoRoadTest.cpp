@@ -687,6 +687,15 @@ QList<int> WizardSystems(fb::Transaction &transaction)
     return systems;
 }
 
+// Chooses the door system in the wizard's tree.
+bool SelectDoorSystem(fb::Transaction &transaction, TFrmCreateIzd &wizard)
+{
+    for (const int idSys : WizardSystems(transaction))
+        if (wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70"))
+            return true;
+    return false;
+}
+
 // The database check ("Проверка базы полная") keeps a price row only under
 // its material's colour group: the demonstration's prices all stay.
 TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
@@ -754,14 +763,7 @@ TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
 {
     TLastNewIzd memory;
     TFrmCreateIzd wizard(m_data, 0, memory);
-    bool door = false;
-    for (const int idSys : WizardSystems(m_data.IBTransaction1)) {
-        ASSERT_TRUE(wizard.SelectSys(idSys));
-        door = wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70");
-        if (door)
-            break;
-    }
-    ASSERT_TRUE(door);
+    ASSERT_TRUE(SelectDoorSystem(m_data.IBTransaction1, wizard));
     const struct
     {
         const char *width;
@@ -790,6 +792,46 @@ TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
         bars.sort();
         EXPECT_EQ(bars.join(u'|').toStdString(), c.bars.join(u'|').toStdString()) << c.width << " x " << c.height;
     }
+}
+
+// A door leaf divided by a rail (an impost in the leaf), glazed above and
+// below, calculates without a message, the rail with its connectors.
+TEST_F(DemoArchive, ADoorLeafDividedByARailCalculatesWithoutAMessage)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    ASSERT_TRUE(SelectDoorSystem(m_data.IBTransaction1, wizard));
+    wizard.EWidth->setText(QStringLiteral("900"));
+    wizard.EHeight->setText(QStringLiteral("2100"));
+    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+    QString why;
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+    ASSERT_TRUE(izd) << why.toStdString();
+    izd->Recalc(false);
+    ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
+    izd->Recalc(false);
+    TQXKontur &leaf = *izd->konturs.back();
+    const QList<TFurnRow> rows = FurnRows(izd->sys, leaf);
+    ASSERT_FALSE(rows.isEmpty());
+    TQXRsh_Spr_Tip_Furn_Var var;
+    ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
+    QStringList params;
+    for (const ParamRow &p : FurnParams(izd->sys, var, leaf))
+        params << p.name + u'=' + p.value;
+    ApplyFurn(leaf, rows.front(), params, 0);
+    izd->Recalc(false);
+    ASSERT_TRUE(SplitZapolnByImpost(leaf.zapolns.front().get(), 0, 0, -1, 900, 2000, 900));
+    izd->Recalc(false);
+    izd->Recalc(false);
+    EXPECT_EQ(CalcMessages(*izd).join(u'|').toStdString(), "");
+    int rails = 0;
+    int connectors = 0;
+    for (const TQXCadSpecDetals &row : izd->spec_detals) {
+        rails += row.mat.art.trimmed() == QStringLiteral("DI70");
+        connectors += row.mat.art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
+    }
+    EXPECT_EQ(rails, 1);
+    EXPECT_EQ(connectors, 4) << "two at the threshold, two at the rail";
 }
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)

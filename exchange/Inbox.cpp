@@ -4,9 +4,11 @@
 #include "core/Messages.h"
 #include "exchange/PackArchive.h"
 #include "exchange/PackImport.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -47,16 +49,46 @@ QByteArray rowBody(fb::Transaction &tr, int idMail, QVariant *depnoNew)
     return q.value(0).toByteArray();
 }
 
-// The rows of an exchange letter's packages: how many it gave, -1 for a
-// letter that is no exchange letter (a letter that gave no row stays on the
-// server for a person to look at).
-int storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, const QString &codeName)
+// What storeLetter gives besides a count of rows: no exchange letter; and an
+// exchange letter that another workstation stored (published), or is storing
+// at this moment.
+constexpr int kNoExchangeLetter = -1;
+constexpr int kStoredElsewhere = -2;
+constexpr int kBeingStoredElsewhere = -3;
+
+// The inbox key of a letter's attachment: the mail box (server and login)
+// and the letter's unique id there, hashed to a bounded length, and the
+// attachment's position. Empty when the server gives no unique id.
+QString attachmentKey(const MailAccount &account, const QByteArray &uid, int position)
+{
+    if (uid.isEmpty())
+        return {};
+    const QByteArray box = account.popHost.toUtf8() + '\n' + account.login.toUtf8() + '\n' + uid;
+    return QString::fromLatin1(QCryptographicHash::hash(box, QCryptographicHash::Sha256).toHex()) + QLatin1Char(':') +
+           QString::number(position);
+}
+
+bool keyStored(fb::Transaction &transaction, const QString &key)
+{
+    fb::Query q(transaction, QStringLiteral("select 1 from MAIL_INBOX where MAIL_UID = :k"));
+    q.setParam(QStringLiteral("k"), key);
+    q.execute();
+    return q.next();
+}
+
+// The rows of an exchange letter's packages: how many it gave (a letter that
+// gave no row stays on the server for a person to look at), or one of the
+// values above. `uid` is asked only of an exchange letter.
+int storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, const QString &codeName,
+                const MailAccount &account, const std::function<QByteArray()> &uid)
 {
     if (!letter.senderName.startsWith(QLatin1String("Zelko_Obmen")))
-        return -1;
+        return kNoExchangeLetter;
+    const QByteArray letterUid = uid();
     TUnitOfWork unit(transaction);
     int rows = 0;
-    for (const LetterAttachment &attachment : letter.attachments) {
+    for (int position = 0; position < int(letter.attachments.size()); ++position) {
+        const LetterAttachment &attachment = letter.attachments[size_t(position)];
         std::vector<PackNode> documents;
         try {
             documents = OpenPackArchive(attachment.content, codeName);
@@ -68,13 +100,23 @@ int storeLetter(fb::Transaction &transaction, const ReceivedLetter &letter, cons
             if (const PackNode *paket = documents.front().child(u"paket"))
                 depno = paket->value(u"depno").toInt();
         fb::Query insert(transaction, QStringLiteral("insert into MAIL_INBOX (ID_MAIL, FDATE, DEPNO, BODY, FILE_NAME, "
-                                                     "IS_OK) values (:id, :d, :dep, :body, :name, 'F')"));
+                                                     "IS_OK, MAIL_UID) values (:id, :d, :dep, :body, :name, 'F', :uid)"));
         insert.setParam(QStringLiteral("d"), QDate::currentDate());
         insert.setParam(QStringLiteral("dep"), depno);
         insert.setParam(QStringLiteral("body"), attachment.content);
         insert.setParam(QStringLiteral("name"), QFileInfo(attachment.fileName).fileName().left(250));
-        // Another workstation may be storing a letter at the same moment.
-        InsertUnderNextMaxId(transaction, insert, QStringLiteral("id"), IdTable::MAIL_INBOX, IdColumn::ID_MAIL);
+        const QString key = attachmentKey(account, letterUid, position);
+        insert.setParam(QStringLiteral("uid"), key.isEmpty() ? QVariant() : QVariant(key));
+        try {
+            // Another workstation may be storing a letter at the same moment.
+            InsertUnderNextMaxId(transaction, insert, QStringLiteral("id"), IdTable::MAIL_INBOX, IdColumn::ID_MAIL);
+        } catch (const fb::Error &e) {
+            // Its key is taken: another workstation fetched the same letter.
+            // Nothing of it is stored here; the unit undoes the rows before.
+            if (e.kind() != fb::ErrorKind::UniqueKey || key.isEmpty())
+                throw;
+            return keyStored(transaction, key) ? kStoredElsewhere : kBeingStoredElsewhere;
+        }
         ++rows;
     }
     unit.Commit();
@@ -114,13 +156,22 @@ InboxFetch FetchInboxMail(fb::Transaction &transaction, const MailAccount &accou
                 progress(number - 1, looked);
             QByteArray letter;
             remote([&] { letter = box.retrieve(number); });
-            const int rows = storeLetter(transaction, ParseLetter(letter), codeName);
+            const int rows = storeLetter(transaction, ParseLetter(letter), codeName, account, [&] {
+                QByteArray uid;
+                remote([&] { uid = box.uid(number); });
+                return uid;
+            });
             if (rows > 0) {
                 remote([&] { box.remove(number); });
                 ++result.taken;
             } else if (rows == 0) {
                 ++result.unopened;
+            } else if (rows == kStoredElsewhere) {
+                // Its rows are the other's; the other deletes it as well.
+                remote([&] { box.remove(number); });
             }
+            // Being stored elsewhere: the other deletes it once its rows are
+            // published; should they never be, the next fetch takes it.
         }
         if (progress)
             progress(looked, looked);

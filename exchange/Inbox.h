@@ -24,6 +24,10 @@ namespace exchange {
 // a package document. Every such attachment becomes a row (the department
 // from the sender's name after " N ", else from the package), stored before
 // the letter is deleted on the server; other letters stay there untouched.
+// A letter's attachment is stored once, keyed by the mail box and the
+// letter's unique id there: a letter another workstation has stored is not
+// stored again (and leaves the server); one it is storing at this moment
+// stays there for it.
 // At most MailLettersPerRun letters are looked at, the rest wait for the
 // next fetch. Each transfer runs off the calling thread, which keeps handling
 // its events, under run's deadline and cancel. Throws MailError (a cancel, a

@@ -736,6 +736,11 @@ QByteArray MailBox::retrieve(int number)
     return d->letter(number);
 }
 
+QByteArray MailBox::uid(int number)
+{
+    return d->uid(number);
+}
+
 void MailBox::remove(int number)
 {
     const QByteArray id = d->uid(number);

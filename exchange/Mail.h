@@ -137,6 +137,9 @@ public:
     void open();
     int count();
     QByteArray retrieve(int number);
+    // The letter's unique id in the mail box (UIDL); empty when the server
+    // gives none.
+    QByteArray uid(int number);
     void remove(int number);
     // Ends the session, keeping the deletions; heeds no cancel.
     void close();

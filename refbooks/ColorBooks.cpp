@@ -34,6 +34,9 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     Colors.List.setRefreshSql(kColorSelect + QStringLiteral("where c.id_color = :id_color"));
     Colors.RefreshAfterWrite = true;
     Colors.FeedsCache = true;
+    // The simple colours a compound colour is made of.
+    for (const QString &part : {QStringLiteral("ID_COLOR_IN"), QStringLiteral("ID_COLOR_OUT")})
+        Colors.Refs.append({part, QStringLiteral("select id_color from spr_color where id_color = :%1 with lock").arg(part)});
     Colors.NewKey = [&tr](Dataset &row) {
         row.setField(QStringLiteral("ID_COLOR"),
                      NextFreeKey(tr, {{"SPR_COLOR", "ID_COLOR"}, {"SPR_COLOR_GROUP3", "ID_COLOR"}}));

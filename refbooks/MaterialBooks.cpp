@@ -24,6 +24,7 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
         "left join spr_pred p on p.id_pred = m.id_pred where m.id_mat = :ID_MAT"));
     Mats.RefreshAfterWrite = true;
     Mats.EditRight = Right::MaterialsEdit;
+    Mats.Refs = {{QStringLiteral("ID_VAL"), QStringLiteral("select id_val from spr_val where id_val = :id_val with lock")}};
     // A material of a group is stored only while its group is there (read
     // under lock); one of no group (0) has no master to read.
     Mats.NewKey = [this, key = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT)](Dataset &row) {

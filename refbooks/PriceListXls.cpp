@@ -3,6 +3,7 @@
 #include "core/LateLibrary.h"
 #include "core/Messages.h"
 #include "core/StoredNumber.h"
+#include "core/WorkFiles.h"
 #include "platform/file/PrivateFile.h"
 
 #include <quazip/quazip.h>
@@ -35,6 +36,8 @@ const QString kSheetName = QStringLiteral("Прайс");
 constexpr int kColumns = 7;
 // Messages of refused rows kept for the user; the rest are counted.
 constexpr int kMaxRowMessages = 100;
+// The kind of the pieces an .xlsx is written in (core/WorkFiles.h).
+const QString kPieceKind = QStringLiteral("part");
 
 QString cellText(const TSheetCell &cell)
 {
@@ -582,9 +585,11 @@ void writeXlsx(const QList<xls::Sheet> &sheets, const QString &fileName)
         if (error != LXW_NO_ERROR)
             throw TWorkbookError(msgFormat(MsgId::PriceListCannotWrite, fileName));
     };
-    // Written beside the file and put in its place once whole.
-    const QString part = fileName + QStringLiteral(".part");
-    const QString exact = fileName + QStringLiteral(".part2");
+    // Written beside the file under names of this process's own and put in
+    // its place once whole; what a save killed earlier left there goes.
+    RemoveLeftovers({QFileInfo(fileName).absolutePath()}, {kPieceKind});
+    const QString part = OwnedNameBeside(fileName, kPieceKind);
+    const QString exact = OwnedNameBeside(fileName, kPieceKind);
     auto dropPart = qScopeGuard([&] {
         QFile::remove(part);
         QFile::remove(exact);

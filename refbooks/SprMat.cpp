@@ -368,12 +368,14 @@ void ApplyMatBulkEdit(fb::Transaction &tr, const QList<int> &ids, const TMatBulk
     const bool colorGroup = edit.params.contains(QStringLiteral("id_group_color"));
     const int newGroup = edit.params.value(QStringLiteral("id_group_color")).toInt();
     TUnitOfWork unit(tr);
-    // A colour group or supplier given is there, and stays until the
-    // materials are written.
+    // A colour group, supplier or currency given is there, and stays until
+    // the materials are written.
     const int newPred = edit.params.value(QStringLiteral("id_pred")).toInt();
+    const int newVal = edit.params.value(QStringLiteral("id_val")).toInt();
     if ((colorGroup && newGroup > 0 &&
          !HoldBookRow(tr, QStringLiteral("spr_color_group1"), QStringLiteral("id_group"), newGroup)) ||
-        (newPred > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), newPred)))
+        (newPred > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred"), QStringLiteral("id_pred"), newPred)) ||
+        (newVal > 0 && !HoldBookRow(tr, QStringLiteral("spr_val"), QStringLiteral("id_val"), newVal)))
         throw TBookConflict(true);
     QList<int> regroup;
     const QList<QList<int>> chunks = MatIdChunks(ids);

@@ -1375,6 +1375,7 @@ CREATE TABLE "MAIL_INBOX" (
   "DEPNO_OLD"	INTEGER,
   "DEPNO_NEW"	INTEGER,
   "PACK_GUID"	VARCHAR(38),
+  "MAIL_UID"	VARCHAR(80),
 CONSTRAINT "PK_MAIL_INBOX" PRIMARY KEY ("ID_MAIL")
 );
 
@@ -1446,6 +1447,12 @@ DELETE FROM "MAIL_INBOX" m WHERE EXISTS (SELECT 1 FROM "MAIL_INBOX" k
       OR (iif(k."IS_LOAD" = 'T', 2, 0) + iif(k."IS_OK" = 'T', 1, 0) = iif(m."IS_LOAD" = 'T', 2, 0) + iif(m."IS_OK" = 'T', 1, 0)
         AND k."ID_MAIL" < m."ID_MAIL")));
 CREATE UNIQUE INDEX "IX_MAIL_INBOX_PACK_GUID" ON "MAIL_INBOX"("PACK_GUID");
+
+/* A letter's package is in the inbox once: MAIL_UID names the mail box (its
+   server and login), the letter's unique id there and the attachment, so two
+   workstations fetching at the same moment cannot both store it. Rows of the
+   cloud and letters of a server that gives no unique id carry NULL. */
+CREATE UNIQUE INDEX "IX_MAIL_INBOX_MAIL_UID" ON "MAIL_INBOX"("MAIL_UID");
 
 /* A cloud request becomes one order: two workstations accepting it at the
    same moment cannot both make one. Orders not made of a request carry no

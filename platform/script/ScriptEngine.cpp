@@ -45,7 +45,12 @@ scriptwire::Reader ScriptSocketChannel::request(const Writer &frame)
 
 void ScriptSocketChannel::send(const Writer &frame)
 {
-    if (!scriptwire::send(m_fd, frame))
+    m_closes.append(frame.framed());
+    if (static_cast<Op>(frame.bytes().front()) == Op::Close)
+        return;
+    const bool sent = scriptwire::send(m_fd, m_closes);
+    m_closes.clear();
+    if (!sent)
         std::_Exit(0);
 }
 

@@ -31,7 +31,9 @@ protected:
 };
 
 // The worker's channel over a socket: a channel that breaks means the
-// program is gone, and the worker ends.
+// program is gone, and the worker ends. A close, which wants no answer, waits
+// to cross with the next frame: the program is not called to the channel
+// for it alone, and sees it before anything the script asks next.
 class ScriptSocketChannel final : public ScriptChannel
 {
 public:
@@ -44,6 +46,7 @@ public:
 
 private:
     int m_fd;
+    QByteArray m_closes;
 };
 
 // One engine with what the program installed: named integer variables, named

@@ -322,6 +322,10 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, pack_guid) values (20, '{A}')")),
                  fb::Error);
     EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail) values (21)")));
+    // Nor can a letter's attachment.
+    EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (22, 'k:0')")));
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (23, 'k:0')")),
+                 fb::Error);
     // Every order stays; of the orders of one cloud request the first keeps
     // its code, and a code of 0 is none.
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(id_doc || ':' || coalesce(cloud_id_doc, '-'), ' ') from "

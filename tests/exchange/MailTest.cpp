@@ -1,6 +1,7 @@
 #include "PackFixture.h"
 
 #include "core/Consts.h"
+#include "core/DbUtils.h"
 #include "core/MsgBox.h"
 #include "exchange/FrmMailObmen.h"
 #include "exchange/Inbox.h"
@@ -386,6 +387,59 @@ TEST(Mail, TwoWorkstationsFetchingAtOnceBothStoreTheirLetters)
                   .toString(),
               QStringLiteral("1:elsewhere.zip 2:p.zip"));
     EXPECT_EQ(readFile(QDir(box.path()).filePath(QStringLiteral("deleted"))), QByteArray("1")) << "taken from the server";
+}
+
+// Two workstations fetch one mail box at the same moment, and the other
+// stores the letter first: the letter is stored once. When the other has
+// published its row, the letter leaves the server here too; while it is still
+// storing it, the letter stays there for the other (or the next fetch, should
+// the other give up).
+TEST(Mail, ALetterAnotherWorkstationFetchesAtTheSameMomentIsStoredOnce)
+{
+    const QString code = QStringLiteral("KodName1");
+    const struct
+    {
+        const char *what;
+        bool otherPublishedFirst;
+        QByteArray deletedHere;
+    } cases[] = {{"the other has published it", true, "1"}, {"the other is storing it", false, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir box;
+        putLetter(box, "1.eml",
+                  BuildPackLetter(QStringLiteral("dealer@example.org"), {QStringLiteral("factory@example.org")}, 5,
+                                  QStringLiteral("p.zip"), smallPackage(code.toLower(), 5)));
+        LoopbackServer pop({QStringLiteral("pop3"), box.path()});
+        const MailAccount account = plainAccount(0, pop.port);
+        auto db = BooksDatabase();
+        fb::Connection other(db->params());
+        fb::Transaction elsewhere(other);
+        // The other's rows wait, unpublished, unless the case publishes them.
+        auto storing = std::make_unique<TUnitOfWork>(elsewhere);
+        int otherTook = -1;
+        {
+            fb::Transaction tr(db->connection());
+            TestRun run;
+            const InboxFetch fetched = FetchInboxMail(tr, account, code, run, [&](int done, int) {
+                if (done != 0 || otherTook >= 0)
+                    return;
+                // Between this fetch's count and its reading of the letter.
+                TestRun otherRun;
+                otherTook = FetchInboxMail(elsewhere, account, code, otherRun).taken;
+                if (c.otherPublishedFirst)
+                    storing->Commit();
+            });
+            EXPECT_EQ(fetched.taken, 0);
+            tr.commit();
+        }
+        EXPECT_EQ(otherTook, 1);
+        EXPECT_EQ(readFile(QDir(box.path()).filePath(QStringLiteral("deleted"))), c.deletedHere);
+        if (!c.otherPublishedFirst)
+            storing->Commit();
+        storing.reset();
+        elsewhere.commit();
+        EXPECT_EQ(Scalar(*db, QStringLiteral("select count(*) from MAIL_INBOX")).toInt(), 1);
+    }
 }
 
 TEST(Mail, AHostileServerEndsTheFetchAndTheLetterTakenBeforeStillLeavesIt)

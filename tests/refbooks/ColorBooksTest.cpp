@@ -198,3 +198,31 @@ TEST_F(ColorBooks, NoCodeNamesAColourDeletedElsewhere)
                   QVariantList{QStringLiteral("2:D")});
     }
 }
+
+// Another workstation deletes a simple colour while a compound colour is
+// being made of it or changed to it: no colour is stored made of the gone
+// one, and the user is told.
+TEST_F(ColorBooks, NoCompoundColourIsMadeOfAColourDeletedElsewhere)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "new" : "changed");
+        empty();
+        fill();
+        exec(QStringLiteral("insert into spr_color (id_color, name, vid, color, id_color_in, id_color_out) "
+                            "values (4, 'Белый/Дуб', 1, 0, 1, 2)"));
+        m_colors->Refresh();
+        ASSERT_TRUE(m_colors->Locate(4));
+        boxes.clear();
+        auto edit = [this](Dataset &row) {
+            otherWorkstation(QStringLiteral("delete from spr_color where id_color = 3"));
+            row.setField(QStringLiteral("NAME"), QStringLiteral("Белый/Орех"));
+            row.setField(QStringLiteral("VID"), 1);
+            row.setField(QStringLiteral("ID_COLOR_IN"), 1);
+            row.setField(QStringLiteral("ID_COLOR_OUT"), 3);
+            return true;
+        };
+        EXPECT_FALSE(add ? m_colors->Add(edit) : m_colors->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color where id_color_out = 3")), 0);
+    }
+}

@@ -1,6 +1,9 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/CounterpartyBooks.h"
+#include "platform/fb/Connection.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/refbooks/RefBookFixture.h"
 
 #include <QObject>
@@ -205,4 +208,86 @@ TEST_F(CounterpartyBooks, ARequisiteRenamedElsewhereIsNotRenamedBack)
     m_books->Rekv->List.reopen();
     ASSERT_TRUE(m_books->Rekv->Locate(1));
     EXPECT_EQ(m_books->Rekv->List.field(QStringLiteral("NAME")).toString().trimmed(), QStringLiteral("Руководитель"));
+}
+
+// Another workstation deletes a group (or is deleting it) while a
+// counterparty is being moved into it or added to it as the group shown: no
+// counterparty names the gone group, and the user is told.
+TEST_F(CounterpartyBooks, NoCounterpartyIsStoredInAGroupDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        bool add;
+        bool committed;
+        MsgId message;
+    };
+    const QList<Case> cases{
+        {"moved into a deleted group", false, true, MsgId::MainRowNotFound},
+        {"moved into a group being deleted", false, false, MsgId::DbErrorLockConflict},
+        {"added to the deleted group shown", true, true, MsgId::MainRowNotFound},
+        {"added to the group shown being deleted", true, false, MsgId::DbErrorLockConflict},
+    };
+    const QString rows = QStringLiteral("select id_pred || ':' || id_group from spr_pred order by id_pred");
+    const QVariantList before = column(rows);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_books->ShowGroup(c.add ? 2 : 0);
+        ASSERT_TRUE(m_preds->Locate(c.add ? 2 : 1));
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("delete from spr_pred_group where id_group = 2")).execute();
+        if (c.committed)
+            tr.commit();
+        boxes.clear();
+        EXPECT_FALSE(c.add ? m_preds->Add([](Dataset &) { return true; }) : m_books->MovePred(2));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(c.message)});
+        if (!c.committed)
+            tr.rollback();
+        EXPECT_EQ(column(rows), before);
+        exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
+                            "matching (id_group)"));
+    }
+}
+
+// A group is not added under a group another workstation deleted (or is
+// deleting) meanwhile, nor is one it deleted renamed: the user is told and
+// the groups stay as they are.
+TEST_F(CounterpartyBooks, NoGroupIsAddedUnderOrRenamedAfterAGroupDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        bool rename;
+        bool committed;
+        MsgId message;
+    };
+    const QList<Case> cases{
+        {"added under a deleted group", false, true, MsgId::MainRowNotFound},
+        {"added under a group being deleted", false, false, MsgId::DbErrorLockConflict},
+        {"a deleted group renamed", true, true, MsgId::MainRowNotFound},
+        {"a group being deleted renamed", true, false, MsgId::DbErrorLockConflict},
+    };
+    const QStringList before = groups();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("delete from spr_pred_group where id_group = 2")).execute();
+        if (c.committed)
+            tr.commit();
+        boxes.clear();
+        EXPECT_FALSE(RunBookWrite([&] {
+            if (c.rename)
+                m_books->RenameGroup(2, QStringLiteral("Физ. лица"));
+            else
+                m_books->AddGroup(2, QStringLiteral("Опт"));
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(c.message)});
+        if (!c.committed)
+            tr.rollback();
+        exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
+                            "matching (id_group)"));
+        EXPECT_EQ(groups(), before);
+    }
 }

@@ -285,3 +285,24 @@ TEST_F(MaterialBooks, AMaterialIsNotGivenASupplierDeletedElsewhere)
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat")), 1);
 }
+
+// The same for a currency chosen in the dialog, for a new material and for
+// a changed one: the material keeps the currency it had.
+TEST_F(MaterialBooks, AMaterialIsNotGivenACurrencyDeletedElsewhere)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "new" : "changed");
+        exec(QStringLiteral("update or insert into spr_val (id_val, name, short_name) values (2, 'Евро', 'евро') "
+                            "matching (id_val)"));
+        ASSERT_TRUE(m_mats->Locate(1));
+        boxes.clear();
+        auto edit = [this](Dataset &row) {
+            otherWorkstation(QStringLiteral("delete from spr_val where id_val = 2"));
+            row.setField(QStringLiteral("ID_VAL"), 2);
+            return colorGroup(1, "N-1")(row);
+        };
+        EXPECT_FALSE(add ? m_mats->Add(edit) : m_mats->Modify(edit));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        EXPECT_EQ(column(QStringLiteral("select id_mat || ':' || id_val from spr_mat")), QVariantList{QStringLiteral("1:1")});
+    }
+}

@@ -458,6 +458,14 @@ TEST_F(Materials, BulkEditGivesNoMaterialAColourGroupDeletedElsewhere)
                                   MatBulkEdit({{QStringLiteral("ID_PRED"), 7}, {QStringLiteral("UNIT"), QStringLiteral("кг")}})),
                  TBookConflict);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_pred = 7 or unit = 'кг'")).toInt(), 0);
+
+    // And for a currency.
+    exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (7, 'Евро', 'евро')"));
+    otherWorkstation(QStringLiteral("delete from spr_val where id_val = 7"));
+    EXPECT_THROW(ApplyMatBulkEdit(m_data.IBTransaction1, {1, 2},
+                                  MatBulkEdit({{QStringLiteral("ID_VAL"), 7}, {QStringLiteral("UNIT"), QStringLiteral("кг")}})),
+                 TBookConflict);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_val = 7 or unit = 'кг'")).toInt(), 0);
 }
 
 TEST_F(Materials, BulkEditOverThousandsOfMaterialsRenewsEveryPrice)

@@ -1,6 +1,7 @@
 #include "core/Consts.h"
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
+#include "core/WorkFiles.h"
 #include "core/forms/ComboValues.h"
 #include "platform/grid/GridView.h"
 #include "refbooks/FrmImportMatResult.h"
@@ -18,8 +19,10 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -187,6 +190,50 @@ TEST_F(PriceList, BothFormsOfTheListAreTheirOwnersAlone)
         EXPECT_EQ(FileMode(earlier), 0600u);
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 4) << "nothing left beside them";
+}
+
+// An .xlsx is written in pieces beside it whose names carry their writer:
+// a file of the user's named like a piece stays as it is, and what a writer
+// of this computer that was killed left there goes at the next save; another
+// computer's pieces are left alone.
+TEST_F(PriceList, AnXlsxSaveTouchesNoFileBesideItButWhatAKilledSaveLeft)
+{
+    SKIP_WITHOUT_XLSX_WRITER();
+    const QString path = file(QStringLiteral("prices.xlsx"));
+    const QByteArray mine("мой файл");
+    const QStringList users{path + QStringLiteral(".part"), path + QStringLiteral(".part2")};
+    for (const QString &name : users) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mine);
+    }
+    // A process that has ended, and a name it would have given a piece.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    QString killed = OwnedNameBeside(path, QStringLiteral("part"));
+    killed.replace(QRegularExpression(QStringLiteral("_\\d+_\\d+(-[0-9a-f]{8})$")), QStringLiteral("_%1_1\\1").arg(pid));
+    const QString foreign = path + QStringLiteral(".part-elsewhere.example_4242_17-0123abcd");
+    for (const QString &name : {killed, foreign}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+
+    EXPECT_EQ(window().SavePriceFile(path), 6);
+
+    QStringList expected{QFileInfo(path).fileName(), QFileInfo(foreign).fileName()};
+    for (const QString &name : users) {
+        expected << QFileInfo(name).fileName();
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), mine) << name.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(ReadWorkbook(path).last().cells.size(), 7 * 7);
 }
 
 // The result's coefficient and price read as the other figures do, however

@@ -687,6 +687,15 @@ QList<int> WizardSystems(fb::Transaction &transaction)
     return systems;
 }
 
+// Chooses the door system in the wizard's tree.
+bool SelectDoorSystem(fb::Transaction &transaction, TFrmCreateIzd &wizard)
+{
+    for (const int idSys : WizardSystems(transaction))
+        if (wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70"))
+            return true;
+    return false;
+}
+
 // The database check ("Проверка базы полная") keeps a price row only under
 // its material's colour group: the demonstration's prices all stay.
 TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
@@ -743,6 +752,108 @@ TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
     }
     ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
     EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
+}
+
+// A door frame stands on its two jambs alike, the threshold between them:
+// at either bottom corner, whichever way round its bars run, the threshold
+// ends against the jamb, so both jambs are as high as the door and the
+// threshold is the door's width less the two jambs. The drawing and the
+// cutting list come from the same bar ends.
+TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    ASSERT_TRUE(SelectDoorSystem(m_data.IBTransaction1, wizard));
+    const struct
+    {
+        const char *width;
+        const char *height;
+        QStringList bars; // article and cut length of each frame bar
+    } cases[] = {
+        {"900", "2300", {"DP20 760", "DR70 2300", "DR70 2300", "DR70 900"}},
+        {"1100", "2100", {"DP20 960", "DR70 1100", "DR70 2100", "DR70 2100"}},
+    };
+    for (const auto &c : cases) {
+        wizard.EWidth->setText(QLatin1String(c.width));
+        wizard.EHeight->setText(QLatin1String(c.height));
+        ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        ASSERT_TRUE(izd) << why.toStdString();
+        izd->Recalc(false);
+        izd->Recalc(false);
+        EXPECT_EQ(CalcMessages(*izd), QStringList());
+        QStringList bars;
+        for (const TQXCadSpecDetals &row : izd->spec_detals) {
+            const QString art = row.mat.art.trimmed();
+            if (art == QStringLiteral("DR70") || art == QStringLiteral("DP20"))
+                bars << art + u' ' + QString::number(row.w);
+        }
+        bars.sort();
+        EXPECT_EQ(bars.join(u'|').toStdString(), c.bars.join(u'|').toStdString()) << c.width << " x " << c.height;
+    }
+}
+
+// A door leaf divided by a rail (an impost in the leaf) calculates without
+// a message, the rail with its connectors, glazed above and below and then
+// with a panel below.
+TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    ASSERT_TRUE(SelectDoorSystem(m_data.IBTransaction1, wizard));
+    wizard.EWidth->setText(QStringLiteral("900"));
+    wizard.EHeight->setText(QStringLiteral("2100"));
+    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+    QString why;
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+    ASSERT_TRUE(izd) << why.toStdString();
+    izd->Recalc(false);
+    ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
+    izd->Recalc(false);
+    TQXKontur &leaf = *izd->konturs.back();
+    const QList<TFurnRow> rows = FurnRows(izd->sys, leaf);
+    ASSERT_FALSE(rows.isEmpty());
+    TQXRsh_Spr_Tip_Furn_Var var;
+    ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
+    QStringList params;
+    for (const ParamRow &p : FurnParams(izd->sys, var, leaf))
+        params << p.name + u'=' + p.value;
+    ApplyFurn(leaf, rows.front(), params, 0);
+    izd->Recalc(false);
+    ASSERT_TRUE(SplitZapolnByImpost(leaf.zapolns.front().get(), 0, 0, -1, 900, 2000, 900));
+    izd->Recalc(false);
+    izd->Recalc(false);
+    EXPECT_EQ(CalcMessages(*izd).join(u'|').toStdString(), "");
+    int rails = 0;
+    int connectors = 0;
+    for (const TQXCadSpecDetals &row : izd->spec_detals) {
+        rails += row.mat.art.trimmed() == QStringLiteral("DI70");
+        connectors += row.mat.art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
+    }
+    EXPECT_EQ(rails, 1);
+    EXPECT_EQ(connectors, 4) << "two at the threshold, two at the rail";
+
+    const int panel = scalar(QStringLiteral("select id_zapoln from spr_zapoln_zag where name = 'Сэндвич 24'")).toInt();
+    ASSERT_GT(panel, 0);
+    ASSERT_EQ(leaf.zapolns.size(), 2u);
+    TQXZapoln *below = leaf.zapolns.front()->y_min < leaf.zapolns.back()->y_min ? leaf.zapolns.front().get()
+                                                                                  : leaf.zapolns.back().get();
+    below->zapoln_zag = GetSprZapolnZagById(panel);
+    below->layers = below->zapoln_zag.layers;
+    izd->Recalc(false);
+    izd->Recalc(false);
+    EXPECT_EQ(CalcMessages(*izd).join(u'|').toStdString(), "");
+    QStringList sheets; // article and the number of rows of each sheet material
+    QMap<QString, int> rowsOf;
+    for (const TQXCadSpecDetals &row : izd->spec_detals)
+        if (row.mat.art.trimmed() == QStringLiteral("G4") || row.mat.art.trimmed() == QStringLiteral("SP24")) {
+            ++rowsOf[row.mat.art.trimmed()];
+            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat.art.toStdString();
+        }
+    for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it)
+        sheets << it.key() + u' ' + QString::number(it.value());
+    EXPECT_EQ(sheets.join(u'|').toStdString(), "G4 2|SP24 1") << "two panes above, one panel below";
 }
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)

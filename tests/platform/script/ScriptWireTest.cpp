@@ -1,13 +1,16 @@
+#include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptWire.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,48 @@ TEST(ScriptWire, AReadTakesWholeFramesHoweverTheyComeAndTellsWhyNoneCame)
         timedOut = false;
         EXPECT_FALSE(scriptwire::receive(p.ends[0], soon(), &timedOut));
         EXPECT_TRUE(timedOut);
+    }
+}
+
+bool readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// The worker's closes want no answer: each waits and crosses with the next
+// frame the worker sends, in the order they were sent, so that the program
+// is not called to the channel for them on their own.
+TEST(ScriptWire, AWorkersClosesCrossWithItsNextFrameInOrder)
+{
+    struct Step
+    {
+        std::vector<Op> sent;
+        std::vector<Op> crossed; // what the program can read after the last one
+    };
+    const Step steps[] = {
+        {{Op::Close}, {}},
+        {{Op::Close, Op::Close}, {}},
+        {{Op::Close, Op::Exec}, {Op::Close, Op::Exec}},
+        {{Op::Close, Op::Close, Op::Open}, {Op::Close, Op::Close, Op::Open}},
+        {{Op::Close, Op::Ran}, {Op::Close, Op::Ran}},
+        {{Op::Exec, Op::Close}, {Op::Exec}},
+    };
+    for (const Step &step : steps) {
+        Pair p;
+        ScriptSocketChannel channel(p.ends[1]);
+        for (size_t i = 0; i < step.sent.size(); ++i)
+            channel.send(scriptwire::Writer(step.sent[i]) << qint32(i));
+        std::vector<Op> crossed;
+        while (readable(p.ends[0])) {
+            const auto frame = scriptwire::receive(p.ends[0]);
+            ASSERT_TRUE(frame);
+            scriptwire::Reader in(*frame);
+            crossed.push_back(in.op());
+            // In the order sent: each frame carries its place.
+            EXPECT_EQ(in.take<qint32>(), qint32(crossed.size() - 1));
+        }
+        EXPECT_EQ(crossed, step.crossed) << step.sent.size();
     }
 }
 

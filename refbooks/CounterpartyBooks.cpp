@@ -134,6 +134,9 @@ int TCounterpartyBooks::AddGroup(int parent, const QString &name)
     fb::Transaction &tr = m_data.IBTransaction1;
     for (int attempt = 1;; ++attempt) {
         TUnitOfWork unit(tr);
+        // The parent is held until the group is stored under it.
+        if (parent > 0 && !HoldBookRow(tr, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), parent))
+            throw TBookConflict(true);
         const int key = NextMaxId(tr, IdTable::SPR_PRED_GROUP, IdColumn::ID_GROUP);
         try {
             RunBookSql(tr, QStringLiteral("insert into spr_pred_group (id_group, id_upper, name) values (:id_group, :id_upper, :name)"),
@@ -152,6 +155,8 @@ void TCounterpartyBooks::RenameGroup(int group, const QString &name)
 {
     fb::Transaction &tr = m_data.IBTransaction1;
     TUnitOfWork unit(tr);
+    if (!HoldBookRow(tr, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), group))
+        throw TBookConflict(true);
     RunBookSql(tr, QStringLiteral("update spr_pred_group set name = :name where id_group = :id_group"),
                {{QStringLiteral("name"), name}, {QStringLiteral("id_group"), group}});
     unit.Commit();

@@ -40,7 +40,9 @@ public:
     // The stored groups by name, for choosing where to move a counterparty.
     QList<TPredGroupRow> GroupsByName() const;
     // Stores a group under `parent`; its key. When another workstation takes
-    // the key first, the next one is taken.
+    // the key first, the next one is taken. Throws TBookConflict when the
+    // parent (or, renamed, the group) is no longer stored, fb::Error when
+    // another workstation is deleting it.
     int AddGroup(int parent, const QString &name);
     void RenameGroup(int group, const QString &name);
     // Deletes the group, its contents moving a level up; false when it is

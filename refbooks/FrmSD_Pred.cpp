@@ -210,7 +210,11 @@ void TFrmSD_Pred::AddZagExecute()
     const TLineAnswer name = AskLine(msg(MsgId::CounterpartyEnterName), msg(MsgId::CounterpartyNewGroup), this);
     if (!name.ok)
         return;
-    const int key = Books.AddGroup(parentKey, name.text);
+    int key = 0;
+    if (!RunBookWrite([&] { key = Books.AddGroup(parentKey, name.text); })) {
+        TVRequeryExecute();
+        return;
+    }
     QTreeWidgetItem *parentItem = TV->currentItem() ? TV->currentItem() : TV->topLevelItem(0);
     auto *item = new QTreeWidgetItem(parentItem);
     item->setText(0, name.text);
@@ -228,7 +232,10 @@ void TFrmSD_Pred::ModZagExecute()
     const TLineAnswer name = AskLine(msg(MsgId::CounterpartyEnterName), item->data(0, kNameRole).toString(), this);
     if (!name.ok)
         return;
-    Books.RenameGroup(item->data(0, kKeyRole).toInt(), name.text);
+    if (!RunBookWrite([&] { Books.RenameGroup(item->data(0, kKeyRole).toInt(), name.text); })) {
+        TVRequeryExecute();
+        return;
+    }
     item->setText(0, name.text);
     item->setData(0, kNameRole, name.text);
 }

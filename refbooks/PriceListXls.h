@@ -32,6 +32,8 @@ struct TQXPriceMat
 
     bool operator==(const TQXPriceMat &) const = default;
 };
+// Texts and numbers only: a long list grows in place instead of moving row by row.
+Q_DECLARE_TYPEINFO(TQXPriceMat, Q_RELOCATABLE_TYPE);
 using TQXPriceMatArr = QList<TQXPriceMat>;
 
 // The workbook cannot be read or written: missing, locked, not a workbook,

@@ -6,6 +6,8 @@
 #include "platform/fb/Query.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,6 +99,52 @@ QString ownerWhere(const KindTable &t, bool withLine)
     return parts.join(QStringLiteral(" and "));
 }
 
+// Reads "with lock" every material, colour, parameter and value that the
+// lines name in the columns of `t`: a buffer may outlive any of them, and a
+// pasted line must not name one another workstation deleted since.
+void holdNamedRows(fb::Transaction &tr, const KindTable &t, const TSysCopyPaste &buffer)
+{
+    std::set<int> mats, colors, names;
+    std::set<std::pair<int, int>> values;
+    for (const TSysElemSpec &r : buffer) {
+        for (const Column &c : t.columns) {
+            const IntField *f = std::get_if<IntField>(&c.field);
+            if (!f || r.*(*f) <= 0)
+                continue;
+            if (*f == &TSysElemSpec::id_mat || *f == &TSysElemSpec::id_mat2)
+                mats.insert(r.*(*f));
+            else if (*f == &TSysElemSpec::id_color || *f == &TSysElemSpec::id_color2)
+                colors.insert(r.*(*f));
+        }
+        for (const TSysElemSpecParam &p : r.params) {
+            if (p.id_param_name > 0)
+                names.insert(p.id_param_name);
+            if (p.id_param_value > 0)
+                values.insert({p.id_param_name, p.id_param_value});
+        }
+    }
+    for (const int id : mats)
+        if (!HoldBookRow(tr, QStringLiteral("spr_mat"), QStringLiteral("id_mat"), id))
+            throw TBookConflict(true);
+    for (const int id : colors)
+        if (!HoldBookRow(tr, QStringLiteral("spr_color"), QStringLiteral("id_color"), id))
+            throw TBookConflict(true);
+    for (const int id : names)
+        if (!HoldBookRow(tr, QStringLiteral("rsh_param_name"), QStringLiteral("id_param_name"), id))
+            throw TBookConflict(true);
+    fb::Query value(tr, QStringLiteral("select id_param_value from rsh_param_value where id_param_value = :v and "
+                                       "id_param_name = :n with lock"));
+    for (const auto &[name, id] : values) {
+        value.setParam(QStringLiteral("n"), name);
+        value.setParam(QStringLiteral("v"), id);
+        value.execute();
+        const bool there = value.next();
+        value.close();
+        if (!there)
+            throw TBookConflict(true);
+    }
+}
+
 } // namespace
 
 QString SpecHeaderColumn(TSpecKind kind)
@@ -181,6 +229,7 @@ void PasteSpecRows(const TSysCopyPaste &buffer, TSpecKind kind, fb::Transaction 
         if (!there)
             throw TBookConflict(true);
     }
+    holdNamedRows(transaction, t, buffer);
     fb::Query number(transaction, QStringLiteral("select max(%1) from %2 where %3")
                                       .arg(QLatin1String(t.line), QLatin1String(t.table), ownerWhere(t, false)));
     fb::Query line(transaction, QStringLiteral("insert into %1 (%2) values (%3)")

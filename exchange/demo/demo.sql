@@ -190,6 +190,18 @@ INSERT INTO SPR_SYSPROFILS_SPEC (ID_SYS, ID_SYS_STR, ID_OPER, ID_MAT, ID_COLOR, 
 INSERT INTO SPR_SYSPROFILS_SPEC (ID_SYS, ID_SYS_STR, ID_OPER, ID_MAT, ID_COLOR, ID_COLOR_PROF, KOL, VID_RSH, RAZMER, KOEFF, STEP_ROUND, R_MIN, R_MAX, UGOL, ALP_MIN, ALP_MAX)
   VALUES (3, 4, 1, 114, 1, 0, 1, 1, 0, 1, 0, 0, 0, 90, 0, 360);
 
+/* A panel for the door leaf below its rail: "Сэндвич 24", one sheet layer
+   as thick as the glass unit, priced by the square metre of its area in
+   square millimetres and coloured like the glass. */
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, TYPEL, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, ID_VAL, MASSA, L, ID_GROUP_COLOR)
+  VALUES (204, 'SP24', 'Панель сэндвич 24', 3, 4, 2, 'м2', 0.000001, 2, 1, 8, 24, 1);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (204, 1, 1, 2500);
+INSERT INTO SPR_ZAPOLN_ZAG (ID_ZAPOLN, NAME) VALUES (3, 'Сэндвич 24');
+INSERT INTO SPR_ZAPOLN_CNT (ID_ZAPOLN, ID_STR, ID_MAT, ID_COLOR, VID) VALUES (3, 1, 204, 1, 1);
+INSERT INTO SPR_ZAPOLN_ELEM (ID_ZAPOLN_ELEM, ID_MAT, ID_COLOR, NAME, VID, W_MIN, W_MAX) VALUES (4, 204, 0, 'Сэндвич 24', 1, 0, 3000);
+INSERT INTO SPR_ZAPOLN_ELEM_SPEC (ID_ZAPOLN_ELEM, ID_STR, ID_MAT, ID_COLOR, KOL, VID_RSH, RAZMER, KOEFF, STEP_ROUND, SQRT_MIN, SQRT_MAX)
+  VALUES (4, 1, 204, -30, 1, 2, 0, 1, 0, 0, 6);
+
 /* Joints: frame and leaf corners welded with a corner piece on the frame,
    the threshold screwed between the jambs with a connector, the impost on
    the frame, on the leaf (a rail) or on another impost with its connector.

@@ -218,6 +218,19 @@ TEST_F(Counterparties, GroupsAreAddedRenamedAndDeletedInTheTree)
     m_window->DelZagExecute();
     EXPECT_EQ(boxes.texts(), (QStringList{msg(MsgId::AskDelete), msg(MsgId::CounterpartyDeleteError)}));
     EXPECT_EQ(m_window->TV->topLevelItem(0)->childCount(), 2) << "its node leaves the tree";
+
+    // A sub-group of a group deleted on another workstation is not stored.
+    m_window->SelectGroup(3);
+    otherWorkstation(QStringLiteral("delete from spr_pred_group where id_group = 3"));
+    boxes.clear();
+    NextModal<TFrmGetStr> sub([](TFrmGetStr &dialog) {
+        dialog.EStr->setText(QStringLiteral("Розница"));
+        dialog.accept();
+    });
+    m_window->AddZagExecute();
+    EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_pred_group where name = 'Розница'")), 0);
+    EXPECT_EQ(m_window->TV->topLevelItem(0)->childCount(), 1) << "the gone group leaves the tree";
 }
 
 TEST_F(Counterparties, TheNewClientDialogListsGroupsAndRequisites)

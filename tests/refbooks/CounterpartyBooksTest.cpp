@@ -249,3 +249,45 @@ TEST_F(CounterpartyBooks, NoCounterpartyIsStoredInAGroupDeletedElsewhere)
                             "matching (id_group)"));
     }
 }
+
+// A group is not added under a group another workstation deleted (or is
+// deleting) meanwhile, nor is one it deleted renamed: the user is told and
+// the groups stay as they are.
+TEST_F(CounterpartyBooks, NoGroupIsAddedUnderOrRenamedAfterAGroupDeletedElsewhere)
+{
+    struct Case
+    {
+        const char *what;
+        bool rename;
+        bool committed;
+        MsgId message;
+    };
+    const QList<Case> cases{
+        {"added under a deleted group", false, true, MsgId::MainRowNotFound},
+        {"added under a group being deleted", false, false, MsgId::DbErrorLockConflict},
+        {"a deleted group renamed", true, true, MsgId::MainRowNotFound},
+        {"a group being deleted renamed", true, false, MsgId::DbErrorLockConflict},
+    };
+    const QStringList before = groups();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        fb::Query(tr, QStringLiteral("delete from spr_pred_group where id_group = 2")).execute();
+        if (c.committed)
+            tr.commit();
+        boxes.clear();
+        EXPECT_FALSE(RunBookWrite([&] {
+            if (c.rename)
+                m_books->RenameGroup(2, QStringLiteral("Физ. лица"));
+            else
+                m_books->AddGroup(2, QStringLiteral("Опт"));
+        }));
+        EXPECT_EQ(boxes.texts(), QStringList{msg(c.message)});
+        if (!c.committed)
+            tr.rollback();
+        exec(QStringLiteral("update or insert into spr_pred_group (id_group, id_upper, name) values (2, 0, 'Частные') "
+                            "matching (id_group)"));
+        EXPECT_EQ(groups(), before);
+    }
+}

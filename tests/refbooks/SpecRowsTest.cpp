@@ -36,12 +36,22 @@ protected:
                  "insert into spr_rsh_sys_mont (id_sys, id_mont) values (5, 2)",
                  "insert into aks_nabor_zag (id_nabor) values (3)"})
             exec(QString::fromUtf8(sql));
+        // What the lines name.
+        exec(QStringLiteral("insert into spr_mat (id_mat, art) select id, 'M' || id from (select 10 id from rdb$database "
+                            "union all select 11 from rdb$database union all select 12 from rdb$database "
+                            "union all select 13 from rdb$database union all select 99 from rdb$database)"));
+        for (int p = 1; p <= 3; ++p) {
+            exec(QStringLiteral("insert into rsh_param_name (id_param_name, name) values (%1, 'P%1')").arg(p));
+            exec(QStringLiteral("insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (%1, %2, 'V')")
+                     .arg(p * 10 + 1)
+                     .arg(p));
+        }
     }
     void TearDown() override
     {
         for (const char *table : {"spr_rsh_pril_cnt", "spr_rsh_zapoln_spec", "spr_rsh_sys_mont_spec", "aks_nabor_cnt",
                                   "spr_rsh_param_prim", "spr_rsh_pril_zag", "spr_rsh_zapoln_zag", "spr_rsh_sys_mont",
-                                  "aks_nabor_zag"})
+                                  "aks_nabor_zag", "spr_mat", "spr_color", "rsh_param_name", "rsh_param_value"})
             exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         RefBookTest::TearDown();
     }
@@ -143,4 +153,45 @@ TEST_F(SpecRows, ConditionsGoWithTheirLineOrTheirWholeHeader)
               (QVariantList{QStringLiteral("5/2/2"), QStringLiteral("5/3/1"), QStringLiteral("6/2/1")}));
     m_data.IBTransaction1.rollbackRetaining();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim")), 7) << "it does not commit";
+}
+
+// Lines copied earlier are pasted after another workstation deleted a
+// material, colour, parameter or value they name: nothing is pasted, and
+// the paste says so as the lists do.
+TEST_F(SpecRows, NothingIsPastedNamingARowDeletedSinceTheCopy)
+{
+    struct Case {
+        const char *what;
+        const char *elsewhere;
+    };
+    const Case cases[] = {
+        {"a material", "delete from spr_mat where id_mat = 11"},
+        {"a profile material", "delete from spr_mat where id_mat = 99"},
+        {"a colour", "delete from spr_color where id_color = 4"},
+        {"a parameter value", "delete from rsh_param_value where id_param_value = 21"},
+        {"a parameter", "execute block as begin delete from rsh_param_value where id_param_name = 3; "
+                        "delete from rsh_param_name where id_param_name = 3; end"},
+    };
+    exec(QStringLiteral("update spr_rsh_zapoln_spec set id_color = 4 where id_str = 3"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update or insert into spr_color (id_color, name, vid) values (4, 'Бронза', 0) matching (id_color)"));
+        TSysCopyPaste buffer;
+        CopySpecRows(buffer, TSpecKind::Filling, m_data.IBTransaction1, 5, 7, {3});
+        ASSERT_EQ(buffer.size(), 1);
+        TSysCopyPaste both;
+        CopySpecRows(both, TSpecKind::Adjacency, m_data.IBTransaction1, 5, 1, {1, 4});
+        both += buffer;
+        otherWorkstation(QString::fromUtf8(c.elsewhere));
+        EXPECT_THROW(PasteSpecRows(both, TSpecKind::Filling, m_data.IBTransaction1, 5, {8}), TBookConflict);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_zapoln_spec where id_soed_zapoln = 8")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where id_obj_zag = 8")), 0);
+        exec(QStringLiteral("update or insert into spr_mat (id_mat, art) values (11, 'M11') matching (id_mat)"));
+        exec(QStringLiteral("update or insert into spr_mat (id_mat, art) values (99, 'M99') matching (id_mat)"));
+        exec(QStringLiteral("update or insert into rsh_param_name (id_param_name, name) values (3, 'P3') matching (id_param_name)"));
+        exec(QStringLiteral("update or insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (21, 2, 'V') "
+                            "matching (id_param_value)"));
+        exec(QStringLiteral("update or insert into rsh_param_value (id_param_value, id_param_name, fvalue) values (31, 3, 'V') "
+                            "matching (id_param_value)"));
+    }
 }

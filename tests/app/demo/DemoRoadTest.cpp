@@ -794,9 +794,10 @@ TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
     }
 }
 
-// A door leaf divided by a rail (an impost in the leaf), glazed above and
-// below, calculates without a message, the rail with its connectors.
-TEST_F(DemoArchive, ADoorLeafDividedByARailCalculatesWithoutAMessage)
+// A door leaf divided by a rail (an impost in the leaf) calculates without
+// a message, the rail with its connectors, glazed above and below and then
+// with a panel below.
+TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
 {
     TLastNewIzd memory;
     TFrmCreateIzd wizard(m_data, 0, memory);
@@ -832,6 +833,27 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailCalculatesWithoutAMessage)
     }
     EXPECT_EQ(rails, 1);
     EXPECT_EQ(connectors, 4) << "two at the threshold, two at the rail";
+
+    const int panel = scalar(QStringLiteral("select id_zapoln from spr_zapoln_zag where name = 'Сэндвич 24'")).toInt();
+    ASSERT_GT(panel, 0);
+    ASSERT_EQ(leaf.zapolns.size(), 2u);
+    TQXZapoln *below = leaf.zapolns.front()->y_min < leaf.zapolns.back()->y_min ? leaf.zapolns.front().get()
+                                                                                  : leaf.zapolns.back().get();
+    below->zapoln_zag = GetSprZapolnZagById(panel);
+    below->layers = below->zapoln_zag.layers;
+    izd->Recalc(false);
+    izd->Recalc(false);
+    EXPECT_EQ(CalcMessages(*izd).join(u'|').toStdString(), "");
+    QStringList sheets; // article and the number of rows of each sheet material
+    QMap<QString, int> rowsOf;
+    for (const TQXCadSpecDetals &row : izd->spec_detals)
+        if (row.mat.art.trimmed() == QStringLiteral("G4") || row.mat.art.trimmed() == QStringLiteral("SP24")) {
+            ++rowsOf[row.mat.art.trimmed()];
+            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat.art.toStdString();
+        }
+    for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it)
+        sheets << it.key() + u' ' + QString::number(it.value());
+    EXPECT_EQ(sheets.join(u'|').toStdString(), "G4 2|SP24 1") << "two panes above, one panel below";
 }
 
 TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessage)

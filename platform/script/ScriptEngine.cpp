@@ -37,7 +37,7 @@ scriptwire::Reader ScriptChannel::replied(const QByteArray &answer)
 scriptwire::Reader ScriptSocketChannel::request(const Writer &frame)
 {
     send(frame);
-    const std::optional<QByteArray> answer = scriptwire::receive(m_fd, {}, nullptr, scriptwire::kAnswerSpin);
+    const std::optional<QByteArray> answer = scriptwire::receive(m_fd);
     if (!answer || Reader(*answer).op() != Op::Reply)
         std::_Exit(0);
     return replied(*answer);

@@ -17,6 +17,11 @@ namespace {
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
 // A frame longer than this is a broken channel, not a message.
 constexpr quint32 kMaxFrame = 64u << 20;
+// How long a read keeps asking for bytes before it sleeps until they come.
+// The two sides answer each other within tens of microseconds while a script
+// runs; a side that sleeps has to be woken for every answer, which costs
+// more than the answer itself.
+constexpr std::chrono::microseconds kSpin{150};
 
 // Moves size bytes, step by step (a call that answers how many it moved),
 // across interrupted calls; false when the other side is gone or a step
@@ -62,9 +67,9 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
 // when nothing came. Between tries the core goes to whoever waits for it:
 // on a loaded machine that is often the other side itself, queued on the
 // same core, whose answer a plain spin would hold back for the whole spin.
-ssize_t readSpinning(int fd, char *at, size_t left, std::chrono::microseconds spin)
+ssize_t readSpinning(int fd, char *at, size_t left)
 {
-    const auto until = std::chrono::steady_clock::now() + spin;
+    const auto until = std::chrono::steady_clock::now() + kSpin;
     for (;;) {
         const ssize_t n = ::recv(fd, at, left, MSG_DONTWAIT);
         if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= until)
@@ -74,10 +79,10 @@ ssize_t readSpinning(int fd, char *at, size_t left, std::chrono::microseconds sp
 }
 
 bool readAll(int fd, char *data, size_t size, std::optional<std::chrono::steady_clock::time_point> deadline,
-             bool *timedOut, std::chrono::microseconds spin)
+             bool *timedOut)
 {
     return whole(data, size, [&](char *at, size_t left) -> ssize_t {
-        if (const ssize_t n = readSpinning(fd, at, left, spin); n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        if (const ssize_t n = readSpinning(fd, at, left); n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return n;
         if (deadline && !waitReadable(fd, *deadline)) {
             if (timedOut)
@@ -127,19 +132,19 @@ bool send(int fd, const QByteArray &frames)
 }
 
 std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline,
-                                  bool *timedOut, std::chrono::microseconds spin)
+                                  bool *timedOut)
 {
     if (timedOut)
         *timedOut = false;
     char head[4];
-    if (!readAll(fd, head, sizeof head, deadline, timedOut, spin))
+    if (!readAll(fd, head, sizeof head, deadline, timedOut))
         return std::nullopt;
     quint32 size = 0;
     std::memcpy(&size, head, sizeof size);
     if (size == 0 || size > kMaxFrame)
         return std::nullopt;
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (!readAll(fd, bytes.data(), size, deadline, timedOut, spin))
+    if (!readAll(fd, bytes.data(), size, deadline, timedOut))
         return std::nullopt;
     return bytes;
 }

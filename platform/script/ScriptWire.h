@@ -90,20 +90,9 @@ private:
 // other side is gone.
 bool send(int fd, const Writer &frame);
 bool send(int fd, const QByteArray &frames);
-// How long a read keeps asking for bytes before it sleeps until they come.
-// The two sides answer each other within tens of microseconds while a script
-// runs; a side that sleeps has to be woken for every answer, which costs
-// more than the answer itself.
-constexpr std::chrono::microseconds kSpin{150};
-// The worker waiting for the program's answer to a statement asks longer:
-// the answer is the database's work, which under load often takes more than
-// kSpin, and the worker woken from its sleep waits for a core once more.
-constexpr std::chrono::microseconds kAnswerSpin{1000};
-
-// Reads a whole frame, asking for its bytes for spin before it sleeps; none
-// when the other side is gone, or, with a deadline, when it passed first
-// (timedOut says which).
+// Reads a whole frame; none when the other side is gone, or, with a
+// deadline, when it passed first (timedOut says which).
 std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline = {},
-                                  bool *timedOut = nullptr, std::chrono::microseconds spin = kSpin);
+                                  bool *timedOut = nullptr);
 
 } // namespace scriptwire

@@ -144,7 +144,9 @@ void TPropAksEdit::Apply()
     a->w1 = 0;
     a->h2 = a->h_mat = a->aks_nabor.mat.l;
     a->color = GetSprColorById(id_color);
-    PropApplied(m_ctl, TEditChange::Values);
+    // The set, sizes and colour fill the accessory's node and grid rows:
+    // both are rebuilt, or they would show (and edit) what it had.
+    PropApplied(m_ctl, TEditChange::Objects);
 }
 
 // ---- The window -----------------------------------------------------------------

@@ -264,7 +264,9 @@ void TPropZapolnEdit::Apply()
     }
     for (TCadObject *o : SpecObjects())
         static_cast<TQXZapoln *>(o)->layers = layers;
-    PropApplied(m_ctl, TEditChange::Values);
+    // The layers name the filling's node and fill its rows in the grid:
+    // both are rebuilt, or they would show (and edit) the layers it had.
+    PropApplied(m_ctl, TEditChange::Objects);
 }
 
 // ---- The layer window -----------------------------------------------------------

@@ -141,15 +141,20 @@ long pageSize()
     return size;
 }
 
+// The worker's own statm, opened once as it starts: before each compile and
+// run an open would cost several times the read.
+int g_statm = -1;
+
 // Pages of address space in use, read with calls a signal handler may make.
 long mappedPages()
 {
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    const int fd = g_statm >= 0 ? g_statm : ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     char text[64];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (fd != g_statm)
+        ::close(fd);
     long pages = 0;
     for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
         pages = pages * 10 + (text[i] - '0');
@@ -202,6 +207,7 @@ void onTerminate()
 
 void installFaultHandlers()
 {
+    g_statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     std::set_terminate(onTerminate);
 #if !defined(__SANITIZE_ADDRESS__)
     // An overflowing stack leaves no room for the handler: it runs on its own.

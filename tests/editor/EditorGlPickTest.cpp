@@ -3,6 +3,8 @@
 #include "editor/EditorGlView.h"
 #include "editor/EditorPick.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/dialogs/FrmEPropAks.h"
+#include "editor/dialogs/FrmEPropZapoln.h"
 #include "editor/dialogs/FrmGetKoord.h"
 #include "editor/inspector/Inspector.h"
 #include "editor/inspector/PropGrid.h"
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QSet>
 #include <QLabel>
 #include <QPainter>
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,6 +259,22 @@ protected:
         return Text(on);
     }
 
+    // The grid's rows as "caption=value", nested rows after their category.
+    QString GridText()
+    {
+        const TPropGridModel &grid = *w->GrdProp->Model();
+        QStringList rows;
+        const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int r = 0; r < grid.rowCount(parent); ++r) {
+                rows << grid.data(grid.index(r, 0, parent), Qt::DisplayRole).toString() + u'=' +
+                            grid.data(grid.index(r, 1, parent), Qt::DisplayRole).toString();
+                walk(grid.index(r, 0, parent));
+            }
+        };
+        walk(QModelIndex());
+        return rows.join(u'|');
+    }
+
     static std::string Text(const QSet<QString> &names)
     {
         QStringList list(names.begin(), names.end());
@@ -346,6 +366,61 @@ TEST_F(ChosenObjectTest, NothingLeftSelectedShowsTheProductInTheTree)
     w->findChild<QAction *>(QStringLiteral("AUndo"))->trigger();
     ASSERT_EQ(w->ctl.undo.Count(), 1);
     expect_product("undoing it");
+}
+
+// A filling given other layers in its "Свойства" dialog shows them at once:
+// its node names the new layers and the grid lists them, not the layers it
+// had, which an edit in the grid would otherwise go to.
+TEST_F(ChosenObjectTest, TheInspectorShowsTheLayersAFillingGotInItsDialog)
+{
+    const auto node = [&]() -> QTreeWidgetItem * {
+        TInspector &insp = *w->Inspector();
+        for (int n = 0; n < insp.Nodes().size(); ++n)
+            if (insp.Nodes()[n].obj == fixed_glass)
+                return insp.Item(n);
+        return nullptr;
+    };
+    const auto gridText = [&] { return GridText(); };
+    ChooseInTree({fixed_glass});
+    ASSERT_TRUE(node());
+    const QString before = node()->text(0);
+    ASSERT_TRUE(gridText().contains(QStringLiteral("Стекло 4М1 белое"))) << gridText().toStdString();
+    NextModal<TFrmEPropZapoln> dialog([](TFrmEPropZapoln &dlg) {
+        // The plain "4-16-4": its panes are not the white ones.
+        dlg.CmbZapoln->setCurrentIndex(dlg.CmbZapoln->findText(QStringLiteral("4-16-4")));
+        dlg.accept();
+    });
+    w->findChild<QAction *>(QStringLiteral("ASelectProperty"))->trigger();
+    const TQXZapoln *glass = static_cast<const TQXZapoln *>(w->Izd()->FindObjectById(fixed_glass));
+    ASSERT_TRUE(glass && !glass->layers.isEmpty());
+    ASSERT_EQ(glass->layers.front().mat.art.trimmed(), QStringLiteral("G4")) << "the dialog gave the layers";
+    EXPECT_EQ(w->ctl.Selection(), QList<int>{fixed_glass});
+    ASSERT_TRUE(node());
+    EXPECT_NE(node()->text(0).toStdString(), before.toStdString());
+    EXPECT_TRUE(node()->isSelected());
+    EXPECT_FALSE(gridText().contains(QStringLiteral("Стекло 4М1 белое"))) << gridText().toStdString();
+    EXPECT_TRUE(gridText().contains(QStringLiteral("Стекло 4М1"))) << gridText().toStdString();
+}
+
+// An accessory given other sizes in its "Свойства" dialog shows them in the
+// grid at once, not the sizes it had.
+TEST_F(ChosenObjectTest, TheGridShowsTheSizesAnAccessoryGotInItsDialog)
+{
+    ChooseInTree({sill});
+    const TQXAks *aks = static_cast<const TQXAks *>(w->Izd()->FindObjectById(sill));
+    ASSERT_TRUE(aks);
+    const int l1 = int(aks->l1) + 37;
+    ASSERT_FALSE(GridText().contains(u'=' + QString::number(l1))) << GridText().toStdString();
+    NextModal<TFrmEPropAks> dialog([l1](TFrmEPropAks &dlg) {
+        dlg.EL1->setValue(l1);
+        dlg.accept();
+    });
+    w->findChild<QAction *>(QStringLiteral("ASelectProperty"))->trigger();
+    aks = static_cast<const TQXAks *>(w->Izd()->FindObjectById(sill));
+    ASSERT_TRUE(aks);
+    ASSERT_EQ(int(aks->l1), l1) << "the dialog gave the size";
+    EXPECT_EQ(w->ctl.Selection(), QList<int>{sill});
+    EXPECT_TRUE(GridText().contains(u'=' + QString::number(l1))) << GridText().toStdString();
 }
 
 // A node reached with the keyboard is chosen as a clicked one is, and the

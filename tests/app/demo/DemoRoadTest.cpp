@@ -408,6 +408,50 @@ TEST_F(DemoRoad, TwoFramesCutFromTheWizardsWindowAreCoupledAndSaved)
     }
 }
 
+// A door frame cut in two stands as two frames side by side that fill the
+// width they were cut from: the two frames are coupled frame to frame, not
+// overlapped as a leaf is on its frame.
+TEST_F(DemoRoad, ADoorFrameCutInTwoKeepsItsWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+        for (QTreeWidgetItemIterator it(w.TVSys); *it; ++it)
+            if ((*it)->text(0) == QStringLiteral("Дверь 70"))
+                w.SelectSys((*it)->data(0, Qt::UserRole).toInt());
+        w.EWidth->setText(QStringLiteral("2100"));
+        w.EHeight->setText(QStringLiteral("2300"));
+        w.BitBtn1Click();
+        if (w.isVisible())
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    QString title;
+    QStringList widths, messages;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        title = w.windowTitle();
+        w.Izd()->ClearSelection();
+        w.Izd()->konturs.front()->elems.front()->selected = true;
+        w.ctl.UpdateSelection();
+        w.ctl.RefreshAfterSelect();
+        w.ApplyStates();
+        NextModal<TFrmGetKoord> line([](TFrmGetKoord &dlg) {
+            dlg.SetPoints(900, 0, 900, 2300);
+            dlg.accept();
+        });
+        w.findChild<QAction *>(QStringLiteral("AZSplitH"))->trigger();
+        for (const auto &k : w.Izd()->konturs)
+            widths << QString::number(k->x_max - k->x_min);
+        widths.sort();
+        messages = w.ctl.Messages();
+        static_cast<QDialog &>(w).done(QDialog::Rejected);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_EQ(title, QStringLiteral("Система Дверь 70"));
+    EXPECT_EQ(widths.join(u'|').toStdString(), "1200|900");
+    EXPECT_EQ(messages.join(u'|').toStdString(), "");
+}
+
 // The wizard's window with its frame's top bar bent into an arch, as the
 // inspector's "Высота дуги" bends it: the system's profiles take a bent bar,
 // so the arched window is priced, calculates without a message and is saved.

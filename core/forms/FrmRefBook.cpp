@@ -56,13 +56,26 @@ TBookPane::TBookPane(TRefBook &book, const QString &prefix, bool shortcuts, QWid
     layout->addWidget(Tools);
     layout->addWidget(Grd, 1);
 
-    connect(AAdd, &QAction::triggered, this, [this] {
+    // A row the input names that another workstation deleted meanwhile: the
+    // dialog opens again with the input, until it is stored or cancelled.
+    const auto withInput = [this](bool isNew, const QVariantMap &input) {
+        return [this, isNew, &input](Dataset &row) {
+            for (auto it = input.begin(); it != input.end(); ++it)
+                row.setField(it.key(), it.value());
+            return Edit(row, isNew);
+        };
+    };
+    connect(AAdd, &QAction::triggered, this, [this, withInput] {
+        QVariantMap input;
         if (Edit)
-            Book.Add([this](Dataset &row) { return Edit(row, true); });
+            while (!Book.Add(withInput(true, input)) && !(input = Book.RefusedInput()).isEmpty()) {
+            }
     });
-    connect(AMod, &QAction::triggered, this, [this] {
+    connect(AMod, &QAction::triggered, this, [this, withInput] {
+        QVariantMap input;
         if (Edit)
-            Book.Modify([this](Dataset &row) { return Edit(row, false); });
+            while (!Book.Modify(withInput(false, input)) && !(input = Book.RefusedInput()).isEmpty()) {
+            }
     });
     connect(ADel, &QAction::triggered, this, [this] { Book.Delete(); });
 }

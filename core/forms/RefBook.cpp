@@ -182,8 +182,15 @@ void TRefBook::write(Dataset &d)
                 checkUnchanged(m_original);
             if (!MasterSql.isEmpty() && (m_op == Op::Insert || (m_op == Op::Modify && MasterOnModify)))
                 checkMaster(RowValues(d));
-            if (m_op != Op::Delete)
-                checkRefs(RowValues(d));
+            if (m_op != Op::Delete) {
+                const QVariantMap input = RowValues(d);
+                try {
+                    checkRefs(input);
+                } catch (const TBookConflict &) {
+                    m_refused = input;
+                    throw;
+                }
+            }
             d.applyUpdates();
             if (AfterWrite)
                 AfterWrite(m_op == Op::Delete ? m_original : RowValues(d),
@@ -222,6 +229,7 @@ void TRefBook::write(Dataset &d)
 bool TRefBook::run(const std::function<void()> &change)
 {
     m_stored = false;
+    m_refused.clear();
     try {
         change();
     } catch (const TBookConflict &e) {

@@ -142,6 +142,10 @@ public:
     // The rows Delete() takes: the selected ones with MultiDelete, else the
     // current one.
     QList<int> RowsToDelete() const;
+    // The row as the last Add or Modify was to store it, when it was refused
+    // because a row it names (Refs) was gone; empty otherwise. The dialog
+    // can open again with it for another choice.
+    const QVariantMap &RefusedInput() const { return m_refused; }
 
     // Something was published since the list was opened.
     bool Changed() const { return m_changed; }
@@ -165,6 +169,7 @@ private:
     enum class Op { None, Insert, Modify, Delete };
     Op m_op = Op::None;
     QVariantMap m_original; // the row as read, while it is changed or deleted
+    QVariantMap m_refused;
     bool m_stored = false;
     bool m_changed = false;
     bool m_rekeying = false;

@@ -1,9 +1,11 @@
 #include "core/Messages.h"
+#include "core/forms/FrmRefBook.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/ColorBooks.h"
 #include "tests/refbooks/BookRows.h"
 #include "tests/refbooks/RefBookFixture.h"
 
+#include <QAction>
 #include <QObject>
 
 #include <functional>
@@ -224,5 +226,41 @@ TEST_F(ColorBooks, NoCompoundColourIsMadeOfAColourDeletedElsewhere)
         EXPECT_FALSE(add ? m_colors->Add(edit) : m_colors->Modify(edit));
         EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color where id_color_out = 3")), 0);
+    }
+}
+
+// Through the list's pane, the code's dialog opens again with what was
+// chosen and typed when the colour was deleted elsewhere meanwhile, so that
+// another colour can be chosen; cancelling it stores nothing.
+TEST_F(ColorBooks, TheCodeDialogOpensAgainWithItsInputWhenItsColourIsGone)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "new" : "changed");
+        empty();
+        fill();
+        ASSERT_TRUE(m_books->Group2->Locate(2));
+        TBookPane pane(*m_books->Kod, QStringLiteral("Kod"), false, nullptr);
+        pane.EnableActions();
+        QList<QVariantMap> shown;
+        pane.Edit = [&](Dataset &row, bool isNew) {
+            shown << QVariantMap{{QStringLiteral("ID_COLOR"), row.field(QStringLiteral("ID_COLOR"))},
+                                 {QStringLiteral("KOD"), row.field(QStringLiteral("KOD"))},
+                                 {QStringLiteral("new"), isNew}};
+            if (shown.size() > 1)
+                return false;
+            otherWorkstation(QStringLiteral("delete from spr_color where id_color = 3"));
+            row.setField(QStringLiteral("ID_COLOR"), 3);
+            row.setField(QStringLiteral("KOD"), QStringLiteral("RAL"));
+            return true;
+        };
+        boxes.clear();
+        (add ? pane.AAdd : pane.AMod)->trigger();
+        EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown.at(1).value(QStringLiteral("ID_COLOR")).toInt(), 3);
+        EXPECT_EQ(shown.at(1).value(QStringLiteral("KOD")).toString(), QStringLiteral("RAL"));
+        EXPECT_EQ(shown.at(1).value(QStringLiteral("new")).toBool(), add);
+        EXPECT_EQ(column(QStringLiteral("select id_color || ':' || kod from spr_color_group3 where id_group_zena = 2")),
+                  QVariantList{QStringLiteral("2:D")});
     }
 }

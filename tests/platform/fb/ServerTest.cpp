@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QSignalSpy>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -130,10 +129,12 @@ TEST_F(ServerTest, BacksUpAndRestoresThroughTheServersServiceManager)
     EXPECT_THROW(fb::backupDatabase(wrong, server->serverPath(QStringLiteral("other.fbk"))), fb::Error);
 }
 
-// A server sends the backup in pieces as large as the answer buffer allows,
-// past 32 KB: each comes through whole, and the backup restores (read here,
-// sent to the server piece by piece) to the same rows.
-TEST_F(ServerTest, BackupOverTheConnectionComesInLargePiecesWhole)
+// A server sends the backup in pieces as large as it has ready, up to the
+// answer buffer: past 32 KB when it is ahead of the reader, which depends on
+// the machine's load (the lengths past 32 KB are checked without a server,
+// in ServicesTest). Each piece comes through whole, and the backup restores
+// (read here, sent to the server piece by piece) to the same rows.
+TEST_F(ServerTest, BackupOverTheConnectionComesWholePieceByPiece)
 {
     {
         fb::Connection connection;
@@ -149,14 +150,11 @@ TEST_F(ServerTest, BackupOverTheConnectionComesInLargePiecesWhole)
     const QString local = dir.filePath(QStringLiteral("large.fbk"));
     QFile out(local);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    qsizetype largest = 0;
     fb::backupDatabaseToClient(server->params(QStringLiteral("large.fdb")), [&](const char *data, qsizetype size) {
         ASSERT_GT(size, 0);
-        largest = std::max(largest, size);
         out.write(data, size);
     });
     out.close();
-    EXPECT_GT(largest, 32767);
     EXPECT_GT(out.size(), 500000);
 
     fb::restoreDatabase(local, server->params(QStringLiteral("large-copy.fdb")));

@@ -1,4 +1,5 @@
 #include "platform/fb/Error.h"
+#include "platform/fb/ParamBuffer.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Services.h"
@@ -188,6 +189,29 @@ TEST(Services, BackupThatEndsEarlyFailsTheRestore)
     EXPECT_THROW(fb::restoreDatabase(half, target, [&](const QString &line) { lines << line; }), fb::Error);
     EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("restoring data for table T")));
     EXPECT_EQ(out.text(), QByteArray());
+}
+
+// The service manager gives the length of a piece of its output in two
+// bytes. A server's pieces reach past 32 KB, where a signed reading came back
+// negative and failed every backup of a server's database. How large a
+// server's pieces come depends on how far it is ahead of the reader, so the
+// lengths are read here, without one.
+TEST(Services, AnswerLengthsPast32KbReadUnsigned)
+{
+    const struct
+    {
+        char bytes[4];
+        int length;
+        quint32 value;
+    } cases[] = {
+        {{'\xff', '\x7f'}, 2, 32767},
+        {{'\x00', '\x80'}, 2, 32768},
+        {{'\x40', '\x9c'}, 2, 40000},
+        {{'\xfc', '\xff'}, 2, 65532},
+        {{'\x00', '\x00', '\x00', '\x80'}, 4, 0x80000000u},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fb::infoNumber(c.bytes, c.length), c.value);
 }
 
 TEST(Services, ReportFailures)

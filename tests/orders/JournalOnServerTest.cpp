@@ -194,8 +194,9 @@ TEST_F(JournalOnServer, SearchesFindTheSameOrdersAsEmbedded)
         SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
         const int found = seek(local, localJournal->QSpDocAccZag, QLatin1String(c.field), c.typed, c.from);
         EXPECT_EQ(seek(remote, remoteJournal->QSpDocAccZag, QLatin1String(c.field), c.typed, c.from), found);
-        if (c.typed != QLatin1String("x"))
+        if (c.typed != QLatin1String("x")) {
             EXPECT_GE(found, c.from);
+        }
     }
 }
 

@@ -170,8 +170,9 @@ TEST_F(FillingBooks, NoRowNamesAMaterialOrColourDeletedElsewhere)
         exec(QStringLiteral("update or insert into spr_mat (id_mat, art, name) values (3, 'G6', 'Стекло 6') matching (id_mat)"));
         exec(QStringLiteral("update or insert into spr_color (id_color, name, vid) values (5, 'Бронза', 0) matching (id_color)"));
         TRefBook &book = c.book();
-        if (c.key != 0)
+        if (c.key != 0) {
             ASSERT_TRUE(book.Locate(c.key));
+        }
         boxes.clear();
         auto edit = [&](Dataset &row) {
             otherWorkstation(QString::fromUtf8(c.elsewhere));

@@ -37,7 +37,7 @@ scriptwire::Reader ScriptChannel::replied(const QByteArray &answer)
 scriptwire::Reader ScriptSocketChannel::request(const Writer &frame)
 {
     send(frame);
-    const std::optional<QByteArray> answer = scriptwire::receive(m_fd);
+    const std::optional<QByteArray> answer = m_inbox.receive();
     if (!answer || Reader(*answer).op() != Op::Reply)
         std::_Exit(0);
     return replied(*answer);
@@ -442,7 +442,7 @@ int RunScriptWorker(int fd)
     ScriptWatchdog watchdog;
     ScriptSessionPtr session;
     for (;;) {
-        const std::optional<QByteArray> frame = scriptwire::receive(fd);
+        const std::optional<QByteArray> frame = channel.receive();
         if (!frame)
             return 0;
         Reader in(*frame);

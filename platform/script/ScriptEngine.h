@@ -37,15 +37,16 @@ protected:
 class ScriptSocketChannel final : public ScriptChannel
 {
 public:
-    explicit ScriptSocketChannel(int fd) : m_fd(fd) {}
+    explicit ScriptSocketChannel(int fd) : m_fd(fd), m_inbox(fd) {}
 
     scriptwire::Reader request(const scriptwire::Writer &frame) override;
     void send(const scriptwire::Writer &frame) override;
-
-    int fd() const { return m_fd; }
+    // The program's next frame; none once it is gone.
+    std::optional<QByteArray> receive() { return m_inbox.receive(); }
 
 private:
     int m_fd;
+    scriptwire::Inbox m_inbox;
     QByteArray m_closes;
 };
 

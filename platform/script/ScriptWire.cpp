@@ -78,19 +78,25 @@ ssize_t readSpinning(int fd, char *at, size_t left)
     }
 }
 
-bool readAll(int fd, char *data, size_t size, std::optional<std::chrono::steady_clock::time_point> deadline,
-             bool *timedOut)
+// Reads some bytes, at most left; 0 when the other side is gone or the
+// deadline passed first (timedOut says which).
+ssize_t readSome(int fd, char *at, size_t left, std::optional<std::chrono::steady_clock::time_point> deadline,
+                 bool *timedOut)
 {
-    return whole(data, size, [&](char *at, size_t left) -> ssize_t {
-        if (const ssize_t n = readSpinning(fd, at, left); n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return n;
-        if (deadline && !waitReadable(fd, *deadline)) {
-            if (timedOut)
-                *timedOut = true;
-            return 0;
+    for (;;) {
+        ssize_t n = readSpinning(fd, at, left);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (deadline && !waitReadable(fd, *deadline)) {
+                if (timedOut)
+                    *timedOut = true;
+                return 0;
+            }
+            n = ::read(fd, at, left);
         }
-        return ::read(fd, at, left);
-    });
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
 }
 
 } // namespace
@@ -131,22 +137,52 @@ bool send(int fd, const QByteArray &frames)
     return writeAll(fd, frames.constData(), static_cast<size_t>(frames.size()));
 }
 
-std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline,
-                                  bool *timedOut)
+// Reads what the channel holds, at least wanted bytes more than the inbox
+// has; false when the other side is gone or the deadline passed first.
+bool Inbox::fill(qsizetype wanted, std::optional<std::chrono::steady_clock::time_point> deadline, bool *timedOut)
+{
+    // A small read is made room for as a batch of answers would need.
+    constexpr qsizetype kRoom = 16 << 10;
+    m_bytes.remove(0, m_at);
+    m_at = 0;
+    const qsizetype had = m_bytes.size();
+    const qsizetype target = had + wanted;
+    m_bytes.resize(had + std::max(wanted, kRoom));
+    qsizetype size = had;
+    while (size < target) {
+        const ssize_t n = readSome(m_fd, m_bytes.data() + size, static_cast<size_t>(m_bytes.size() - size), deadline,
+                                   timedOut);
+        if (n <= 0) {
+            m_bytes.resize(size);
+            return false;
+        }
+        size += n;
+    }
+    m_bytes.resize(size);
+    return true;
+}
+
+std::optional<QByteArray> Inbox::receive(std::optional<std::chrono::steady_clock::time_point> deadline, bool *timedOut)
 {
     if (timedOut)
         *timedOut = false;
-    char head[4];
-    if (!readAll(fd, head, sizeof head, deadline, timedOut))
-        return std::nullopt;
     quint32 size = 0;
-    std::memcpy(&size, head, sizeof size);
+    if (m_bytes.size() - m_at < qsizetype(sizeof size) && !fill(sizeof size - (m_bytes.size() - m_at), deadline, timedOut))
+        return std::nullopt;
+    std::memcpy(&size, m_bytes.constData() + m_at, sizeof size);
     if (size == 0 || size > kMaxFrame)
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (!readAll(fd, bytes.data(), size, deadline, timedOut))
+    const qsizetype length = qsizetype(sizeof size) + size;
+    if (m_bytes.size() - m_at < length && !fill(length - (m_bytes.size() - m_at), deadline, timedOut))
         return std::nullopt;
-    return bytes;
+    QByteArray frame = m_bytes.mid(m_at + qsizetype(sizeof size), size);
+    m_at += length;
+    if (m_at == m_bytes.size()) {
+        // Emptied, it keeps its room for the next read.
+        m_bytes.resize(0);
+        m_at = 0;
+    }
+    return frame;
 }
 
 } // namespace scriptwire

@@ -90,9 +90,27 @@ private:
 // other side is gone.
 bool send(int fd, const Writer &frame);
 bool send(int fd, const QByteArray &frames);
-// Reads a whole frame; none when the other side is gone, or, with a
-// deadline, when it passed first (timedOut says which).
-std::optional<QByteArray> receive(int fd, std::optional<std::chrono::steady_clock::time_point> deadline = {},
-                                  bool *timedOut = nullptr);
+// The frames coming over one channel. A read takes what the channel holds,
+// so that a frame's length and its bytes, or frames sent together, come with
+// one call; what it took beyond a frame waits here for the next receive().
+class Inbox
+{
+public:
+    explicit Inbox(int fd) : m_fd(fd) {}
+
+    // A whole frame; none when the other side is gone, or, with a deadline,
+    // when it passed first (timedOut says which).
+    std::optional<QByteArray> receive(std::optional<std::chrono::steady_clock::time_point> deadline = {},
+                                      bool *timedOut = nullptr);
+    // Bytes already read and not yet taken: polling the channel misses them.
+    bool holds() const { return m_at < m_bytes.size(); }
+
+private:
+    bool fill(qsizetype wanted, std::optional<std::chrono::steady_clock::time_point> deadline, bool *timedOut);
+
+    int m_fd;
+    QByteArray m_bytes;
+    qsizetype m_at = 0;
+};
 
 } // namespace scriptwire

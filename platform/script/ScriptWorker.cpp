@@ -110,7 +110,7 @@ bool ScriptWorker::ready(std::chrono::steady_clock::time_point deadline)
 
 bool ScriptWorker::answered() const
 {
-    if (!m_renewing || !m_queued.isEmpty() || m_fd < 0)
+    if (!m_renewing || !m_queued.isEmpty() || m_fd < 0 || m_inbox.holds())
         return true;
     pollfd fd{m_fd, POLLIN, 0};
     return ::poll(&fd, 1, 0) != 0;
@@ -144,7 +144,7 @@ std::optional<QByteArray> ScriptWorker::receive(std::chrono::steady_clock::time_
             *timedOut = false;
         return std::nullopt;
     }
-    return scriptwire::receive(m_fd, deadline, timedOut);
+    return m_inbox.receive(deadline, timedOut);
 }
 
 void ScriptWorker::kill()

@@ -64,7 +64,7 @@ protected:
 private:
     friend class TScriptWorkers;
 
-    ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
+    ScriptWorker(pid_t pid, int fd) : m_pid(pid), m_fd(fd), m_inbox(fd) {}
     static std::unique_ptr<ScriptWorker> start(QString &error);
     bool flush();
     // Waits for the fresh engine that renew() asked for until the deadline;
@@ -77,6 +77,7 @@ private:
 
     pid_t m_pid;
     int m_fd;
+    scriptwire::Inbox m_inbox;
     int m_status = 0;
     QByteArray m_queued;
     bool m_renewing = false;

@@ -18,7 +18,7 @@ using scriptwire::Op;
 
 struct Pair
 {
-    Pair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0); }
+    Pair() : in(made()) {}
     ~Pair()
     {
         for (int fd : ends)
@@ -30,7 +30,13 @@ struct Pair
         ::close(ends[1]);
         ends[1] = -1;
     }
+    int made()
+    {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        return ends[0];
+    }
     int ends[2] = {-1, -1};
+    scriptwire::Inbox in;
 };
 
 QByteArray frameOf(const QString &text)
@@ -58,7 +64,7 @@ TEST(ScriptWire, AReadTakesWholeFramesHoweverTheyComeAndTellsWhyNoneCame)
         Pair p;
         ASSERT_TRUE(scriptwire::send(p.ends[1], frameOf(QStringLiteral("there"))));
         bool timedOut = true;
-        const auto frame = scriptwire::receive(p.ends[0], later(), &timedOut);
+        const auto frame = p.in.receive(later(), &timedOut);
         ASSERT_TRUE(frame);
         EXPECT_EQ(textOf(*frame), QStringLiteral("there"));
         EXPECT_FALSE(timedOut);
@@ -71,34 +77,53 @@ TEST(ScriptWire, AReadTakesWholeFramesHoweverTheyComeAndTellsWhyNoneCame)
             scriptwire::send(p.ends[1], bytes.left(4));
             scriptwire::send(p.ends[1], bytes.mid(4));
         });
-        const auto frame = scriptwire::receive(p.ends[0], later());
+        const auto frame = p.in.receive(later());
         writer.join();
         ASSERT_TRUE(frame);
         EXPECT_EQ(textOf(*frame), text);
         // Without a deadline too.
         std::thread again([&] { scriptwire::send(p.ends[1], frameOf(text)); });
-        const auto second = scriptwire::receive(p.ends[0]);
+        const auto second = p.in.receive();
         again.join();
         ASSERT_TRUE(second);
         EXPECT_EQ(textOf(*second), text);
     }
     {
+        // Frames sent together, the last one cut: each read takes one
+        // whole frame, the cut one once its rest came.
+        Pair p;
+        const QByteArray last = frameOf(QStringLiteral("third"));
+        std::thread together(
+            [&] { scriptwire::send(p.ends[1], frameOf(QStringLiteral("first")) + frameOf(big) + last.left(7)); });
+        const auto first = p.in.receive(later());
+        const auto second = p.in.receive(later());
+        together.join();
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(textOf(*first), QStringLiteral("first"));
+        EXPECT_EQ(textOf(*second), big);
+        ASSERT_TRUE(scriptwire::send(p.ends[1], last.mid(7)));
+        const auto third = p.in.receive(later());
+        ASSERT_TRUE(third);
+        EXPECT_EQ(textOf(*third), QStringLiteral("third"));
+        EXPECT_FALSE(p.in.holds());
+    }
+    {
         Pair p;
         p.closeWriter();
         bool timedOut = true;
-        EXPECT_FALSE(scriptwire::receive(p.ends[0], later(), &timedOut));
+        EXPECT_FALSE(p.in.receive(later(), &timedOut));
         EXPECT_FALSE(timedOut);
-        EXPECT_FALSE(scriptwire::receive(p.ends[0]));
+        EXPECT_FALSE(p.in.receive());
     }
     {
         Pair p;
         bool timedOut = false;
-        EXPECT_FALSE(scriptwire::receive(p.ends[0], soon(), &timedOut));
+        EXPECT_FALSE(p.in.receive(soon(), &timedOut));
         EXPECT_TRUE(timedOut);
         // Half a frame and then nothing: the deadline still holds.
         ASSERT_TRUE(scriptwire::send(p.ends[1], frameOf(QStringLiteral("half")).left(6)));
         timedOut = false;
-        EXPECT_FALSE(scriptwire::receive(p.ends[0], soon(), &timedOut));
+        EXPECT_FALSE(p.in.receive(soon(), &timedOut));
         EXPECT_TRUE(timedOut);
     }
 }
@@ -133,8 +158,8 @@ TEST(ScriptWire, AWorkersClosesCrossWithItsNextFrameInOrder)
         for (size_t i = 0; i < step.sent.size(); ++i)
             channel.send(scriptwire::Writer(step.sent[i]) << qint32(i));
         std::vector<Op> crossed;
-        while (readable(p.ends[0])) {
-            const auto frame = scriptwire::receive(p.ends[0]);
+        while (p.in.holds() || readable(p.ends[0])) {
+            const auto frame = p.in.receive();
             ASSERT_TRUE(frame);
             scriptwire::Reader in(*frame);
             crossed.push_back(in.op());

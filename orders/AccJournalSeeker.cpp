@@ -11,6 +11,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
+#include <ibase.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -32,6 +34,15 @@
 #include <vector>
 
 namespace {
+
+// Throws when the search was given up. The engine's cancel stops only a
+// statement that runs: one given up between statements must not start the
+// next, a walk over the journal.
+void stopIfCancelled(const std::atomic<bool> &cancelled)
+{
+    if (cancelled.load(std::memory_order_relaxed))
+        throw fb::Error(QStringLiteral("The search was given up"), 0, isc_cancelled);
+}
 
 // Where the search lands, and the keys of the orders around it in the
 // journal's order from `first` on (as far as the seek went past `from`).
@@ -782,7 +793,8 @@ EngineMatch byOrderKeys(const std::vector<qint64> &keys)
 // before the one found come from their record numbers only when they agree
 // with what the walk passed; otherwise they are read by their positions.
 std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJournalQuery &query,
-                                    const GridSeeker::Request &request, int around, const EngineMatch &match)
+                                    const GridSeeker::Request &request, int around, const EngineMatch &match,
+                                    const std::atomic<bool> &cancelled)
 {
     const std::optional<TAccJournalFilterSql> filter = AccJournalFilterSqlOf(request.filter, QStringLiteral("fu"));
     if (!filter || around <= 0)
@@ -838,6 +850,7 @@ std::optional<Landing> seekInEngine(fb::Transaction &transaction, const TAccJour
     std::vector<qint64> after;
     std::map<int, qint64> before, passed;
     try {
+        stopIfCancelled(cancelled);
         q.execute();
         while (q.next()) {
             const int kind = q.toInt(0);
@@ -1066,7 +1079,7 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
         for (const auto &[lo, hi] : *dates)
             match.ranges.emplace_back(lo, hi);
     }
-    if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, match))
+    if (std::optional<Landing> landing = seekInEngine(transaction, query, request, around, match, cancelled))
         return landing;
     static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     QStringList fields{QStringLiteral("ID_DOC"), candidates ? candidateField : request.fieldName};
@@ -1088,6 +1101,7 @@ std::optional<Landing> seekOrders(fb::Transaction &transaction, const TAccJourna
     BindAccJournalQuery(q, query);
     q.setParam(QStringLiteral("seek_first"), qint64(request.from) + 1);
     q.setParam(QStringLiteral("seek_last"), qint64(INT_MAX));
+    stopIfCancelled(cancelled);
     q.execute();
     const GridRowFilter::Term *first = request.filter.terms().data();
     // The keys of the last `around` orders passed over.
@@ -1204,8 +1218,10 @@ void TAccJournalSeeker::seek(const Request &request, std::function<void(int posi
             if (!landing)
                 return {};
             std::vector<QVariantList> rows;
-            if (landing->position >= 0)
+            if (landing->position >= 0) {
+                stopIfCancelled(cancelled);
                 rows = journalRows(tr, query, landing->keys, fieldNames);
+            }
             // A key refused without a look at the database started none.
             if (tr.isActive())
                 tr.commit();

@@ -22,8 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -814,6 +816,63 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
 // The seeker's attachment outlives a seek by a few seconds on its clock:
 // the next key reads on the same attachment; once the time is up, or when
 // the database closes, none of it is left.
+// A key typed while the seeker works out the last one's values beside the
+// window, between its statements: the last one's walk is not run any more.
+TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOneIsWorkedOutStopsItBeforeItsWalk)
+{
+    // The order the first key finds lies far down the journal.
+    exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, ordno, typ_izd, kol, f_sqrt, perimetr) "
+                        "values (190, 1, 1, 0, 1, 4.123457, 1)"));
+    zag().reopen();
+    // The seeker's attachment stays, with what it read; the footer's goes.
+    const auto start = std::chrono::steady_clock::now();
+    seeker->SetClock([start] { return start; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    const int area = grid->columnByName(QStringLiteral("ColSquare"));
+    ASSERT_GE(area, 0);
+    const auto text = grid->gridModel()->textFunction(area);
+    // The first key's text rule holds its first use until the next key is
+    // typed.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, typed = false, timedOut = false;
+    const auto held = [&](const QVariant &value) {
+        std::unique_lock lock(mutex);
+        if (!entered) {
+            entered = true;
+            changed.notify_all();
+            timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return typed; });
+        }
+        return text(value);
+    };
+    const qint64 readsBefore = windowsOrderReads(true);
+    const int field = grid->gridModel()->columns().at(area).field;
+    int first = GridSeeker::kUnknown - 1, next = GridSeeker::kUnknown - 1;
+    seeker->seek({zag().fieldName(field), held, QStringLiteral("4."), {}, 40}, [&](int p) { first = p; });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; }));
+    }
+    // A key no order's number begins with: refused without a look at the
+    // orders.
+    const int number = grid->columnByName(QStringLiteral("ColDocNum"));
+    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(number).field), grid->gridModel()->textFunction(number),
+                  QStringLiteral("x"), {}, 40},
+                 [&](int p) { next = p; });
+    {
+        const std::lock_guard lock(mutex);
+        typed = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next != GridSeeker::kUnknown - 1; }, kWaitMs));
+    EXPECT_EQ(next, GridSeeker::kNoRow);
+    EXPECT_EQ(first, GridSeeker::kUnknown - 1) << "the first key's answer is not taken";
+    EXPECT_FALSE(timedOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 1; }, kWaitMs));
+    // Its order found through the kept totals may be read alone.
+    EXPECT_LE(windowsOrderReads(true) - readsBefore, 1) << "the first key's walk passed over the orders";
+}
+
 TEST_F(AccJournalSeek, TheSeekersAttachmentIsKeptBetweenKeysAndLetGoAfterAWhile)
 {
     std::atomic<std::chrono::steady_clock::duration> moved{};

@@ -57,6 +57,21 @@ QString shortest(double value)
 // Another workstation may have deleted the group chosen in the client's
 // dialog since the dialog listed it; the lock keeps it until the client is
 // written. "Все" (0) is no row.
+// The dialog's values as the counterparty's columns take them.
+void bindPredValues(fb::Query &q, const TPredValues &v)
+{
+    q.setParam(QStringLiteral("id_group"), v.id_group);
+    q.setParam(QStringLiteral("name"), v.name.trimmed());
+    q.setParam(QStringLiteral("adres"), v.adres.trimmed());
+    q.setParam(QStringLiteral("phone"), v.phone.trimmed());
+    q.setParam(QStringLiteral("inn"), v.inn.trimmed());
+    q.setParam(QStringLiteral("passport"), v.passport.trimmed());
+    q.setParam(QStringLiteral("s_acc_prc"), v.s_acc_prc);
+    q.setParam(QStringLiteral("s_izd_prc"), v.s_izd_prc);
+    q.setParam(QStringLiteral("s_aks_prc"), v.s_aks_prc);
+    q.setParam(QStringLiteral("s_job_prc"), v.s_job_prc);
+}
+
 bool holdPredGroup(fb::Transaction &transaction, int idGroup)
 {
     return idGroup == 0 || HoldBookRow(transaction, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), idGroup);
@@ -76,16 +91,7 @@ PredUpdate UpdatePred(fb::Transaction &tr, int idPred, const TPredValues &v)
                                         "phone = :phone, inn = :inn, passport = :passport, s_acc_prc = :s_acc_prc, "
                                         "s_izd_prc = :s_izd_prc, s_aks_prc = :s_aks_prc, s_job_prc = :s_job_prc "
                                         "where id_pred = :id_pred"));
-    update.setParam(QStringLiteral("id_group"), v.id_group);
-    update.setParam(QStringLiteral("name"), v.name.trimmed());
-    update.setParam(QStringLiteral("adres"), v.adres.trimmed());
-    update.setParam(QStringLiteral("phone"), v.phone.trimmed());
-    update.setParam(QStringLiteral("inn"), v.inn.trimmed());
-    update.setParam(QStringLiteral("passport"), v.passport.trimmed());
-    update.setParam(QStringLiteral("s_acc_prc"), v.s_acc_prc);
-    update.setParam(QStringLiteral("s_izd_prc"), v.s_izd_prc);
-    update.setParam(QStringLiteral("s_aks_prc"), v.s_aks_prc);
-    update.setParam(QStringLiteral("s_job_prc"), v.s_job_prc);
+    bindPredValues(update, v);
     update.setParam(QStringLiteral("id_pred"), idPred);
     update.execute();
     if (update.rowsAffected() == 0)
@@ -134,16 +140,7 @@ std::optional<int> InsertPred(fb::Transaction &transaction, const TPredValues &v
         fb::Savepoint step(transaction);
         try {
             insert.setParam(QStringLiteral("id_pred"), idPred);
-            insert.setParam(QStringLiteral("id_group"), v.id_group);
-            insert.setParam(QStringLiteral("name"), v.name.trimmed());
-            insert.setParam(QStringLiteral("adres"), v.adres.trimmed());
-            insert.setParam(QStringLiteral("phone"), v.phone.trimmed());
-            insert.setParam(QStringLiteral("inn"), v.inn.trimmed());
-            insert.setParam(QStringLiteral("passport"), v.passport.trimmed());
-            insert.setParam(QStringLiteral("s_acc_prc"), v.s_acc_prc);
-            insert.setParam(QStringLiteral("s_izd_prc"), v.s_izd_prc);
-            insert.setParam(QStringLiteral("s_aks_prc"), v.s_aks_prc);
-            insert.setParam(QStringLiteral("s_job_prc"), v.s_job_prc);
+            bindPredValues(insert, v);
             insert.execute();
             step.release();
             break;

@@ -778,12 +778,7 @@ TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
         const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
         if (variant >= rows.size())
             break;
-        TQXRsh_Spr_Tip_Furn_Var var;
-        ASSERT_TRUE(GetTipFurnVar(rows[variant].id_tip_furn, rows[variant].id_var, var));
-        QStringList params;
-        for (const ParamRow &p : FurnParams(izd->sys, var, sash))
-            params << p.name + u'=' + p.value;
-        ApplyFurn(sash, rows[variant], params, 0);
+        ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows[variant]));
         izd->Recalc(false);
         izd->Recalc(false);
         const double middle = (sash.x_min + sash.x_max) / 2;
@@ -858,12 +853,7 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
     TQXKontur &leaf = *izd->konturs.back();
     const QList<TFurnRow> rows = FurnRows(izd->sys, leaf);
     ASSERT_FALSE(rows.isEmpty());
-    TQXRsh_Spr_Tip_Furn_Var var;
-    ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
-    QStringList params;
-    for (const ParamRow &p : FurnParams(izd->sys, var, leaf))
-        params << p.name + u'=' + p.value;
-    ApplyFurn(leaf, rows.front(), params, 0);
+    ASSERT_TRUE(ApplyFurnRow(*izd, leaf, rows.front()));
     izd->Recalc(false);
     ASSERT_TRUE(SplitZapolnByImpost(leaf.zapolns.front().get(), 0, 0, -1, 900, 2000, 900));
     izd->Recalc(false);
@@ -955,12 +945,7 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
                 if (variants >= rows.size())
                     break;
                 const TFurnRow &row = rows[variants];
-                TQXRsh_Spr_Tip_Furn_Var var;
-                ASSERT_TRUE(GetTipFurnVar(row.id_tip_furn, row.id_var, var));
-                QStringList params;
-                for (const ParamRow &p : FurnParams(izd->sys, var, sash))
-                    params << p.name + u'=' + p.value;
-                ApplyFurn(sash, row, params, 0);
+                ASSERT_TRUE(ApplyFurnRow(*izd, sash, row));
                 izd->Recalc(false);
                 izd->Recalc(false);
                 const QString walk = choice + u'/' + row.furn_name + u'/' + row.var_name;
@@ -1038,12 +1023,7 @@ TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
         TQXKontur &sash = *plain->konturs.back();
         const QList<TFurnRow> rows = FurnRows(plain->sys, sash);
         ASSERT_FALSE(rows.isEmpty());
-        TQXRsh_Spr_Tip_Furn_Var var;
-        ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
-        QStringList params;
-        for (const ParamRow &p : FurnParams(plain->sys, var, sash))
-            params << p.name + u'=' + p.value;
-        ApplyFurn(sash, rows.front(), params, 0);
+        ASSERT_TRUE(ApplyFurnRow(*plain, sash, rows.front()));
     }
     plain->Recalc(false);
     plain->Recalc(false);

@@ -6,6 +6,10 @@
 #include "app/Program.h"
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
+#include "editor/dialogs/FrmGetRshUser.h"
+#include "model/QXIzd.h"
+#include "model/QXKontur.h"
+#include "model/SprLookups.h"
 #include "model/SprCache.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
@@ -22,6 +26,20 @@
 
 #include <memory>
 
+
+// Puts fittings `row` on `sash` with the parameters its variant offers, as
+// OK in the fittings dialog does; false when the variant cannot be read.
+inline bool ApplyFurnRow(const TQXIzd &izd, TQXKontur &sash, const TFurnRow &row)
+{
+    TQXRsh_Spr_Tip_Furn_Var var;
+    if (!GetTipFurnVar(row.id_tip_furn, row.id_var, var))
+        return false;
+    QStringList params;
+    for (const ParamRow &p : FurnParams(izd.sys, var, sash))
+        params << p.name + u'=' + p.value;
+    ApplyFurn(sash, row, params, 0);
+    return true;
+}
 
 class DemoSettings : public MainWindowTest
 {

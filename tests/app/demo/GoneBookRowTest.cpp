@@ -99,12 +99,7 @@ protected:
         TQXKontur &sash = *izd->konturs.back();
         const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
         ASSERT_FALSE(rows.isEmpty());
-        TQXRsh_Spr_Tip_Furn_Var var;
-        ASSERT_TRUE(GetTipFurnVar(rows.front().id_tip_furn, rows.front().id_var, var));
-        QStringList params;
-        for (const ParamRow &p : FurnParams(izd->sys, var, sash))
-            params << p.name + u'=' + p.value;
-        ApplyFurn(sash, rows.front(), params, 0);
+        ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows.front()));
         sash.id_mosk = 3;
         sash.mosk_params = {QStringLiteral("Москитная сетка=Да")};
         izd->Recalc(false);

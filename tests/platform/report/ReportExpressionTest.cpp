@@ -56,6 +56,9 @@ TEST(ReportExpression, DisplayFormats)
         {7, "000", c, "007"},
         {99.5, "0.00 руб.", c, "99.50 руб."},
         {1234567.5, "###,###,##0.00", ru, QStringLiteral("1\u00A0234\u00A0567,50")},
+        {0.4, "###", c, "0"},
+        {-0.4, "###", c, "0"},
+        {-1234.5, "Итого: ###,##0.### кг", ru, QStringLiteral("Итого: -1\u00A0234,5 кг")},
     };
     for (const auto &t : cases)
         EXPECT_EQ(formatFloat(t.value, QString::fromUtf8(t.format), t.locale), t.expected) << t.format << " " << t.value;

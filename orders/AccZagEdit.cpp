@@ -54,9 +54,6 @@ QString shortest(double value)
     return QString::number(value, 'g', 15);
 }
 
-// Another workstation may have deleted the group chosen in the client's
-// dialog since the dialog listed it; the lock keeps it until the client is
-// written. "Все" (0) is no row.
 // The dialog's values as the counterparty's columns take them.
 void bindPredValues(fb::Query &q, const TPredValues &v)
 {
@@ -72,6 +69,9 @@ void bindPredValues(fb::Query &q, const TPredValues &v)
     q.setParam(QStringLiteral("s_job_prc"), v.s_job_prc);
 }
 
+// Another workstation may have deleted the group chosen in the client's
+// dialog since the dialog listed it; the lock keeps it until the client is
+// written. "Все" (0) is no row.
 bool holdPredGroup(fb::Transaction &transaction, int idGroup)
 {
     return idGroup == 0 || HoldBookRow(transaction, QStringLiteral("spr_pred_group"), QStringLiteral("id_group"), idGroup);
@@ -153,17 +153,12 @@ std::optional<int> InsertPred(fb::Transaction &transaction, const TPredValues &v
     }
     fb::Query rekv(transaction, QStringLiteral("insert into spr_pred_rekv_value (id_rekv_name, fvalue, id_pred) "
                                                "values (:id_rekv_name, :fvalue, :id_pred)"));
-    // Another workstation may have deleted a requisite name since the dialog
-    // listed it; the lock keeps the others until the values are written.
-    fb::Query name(transaction, QStringLiteral("select id_rekv from spr_pred_rekv_name where id_rekv = :id_rekv with lock"));
     for (const auto &[idRekvName, value] : v.requisites) {
         if (value.trimmed().isEmpty() || idRekvName == 0)
             continue;
-        name.setParam(QStringLiteral("id_rekv"), idRekvName);
-        name.execute();
-        const bool there = name.next();
-        name.close();
-        if (!there)
+        // Another workstation may have deleted a requisite name since the
+        // dialog listed it; the lock keeps it until the values are written.
+        if (!HoldBookRow(transaction, QStringLiteral("spr_pred_rekv_name"), QStringLiteral("id_rekv"), idRekvName))
             return std::nullopt;
         rekv.setParam(QStringLiteral("id_rekv_name"), idRekvName);
         rekv.setParam(QStringLiteral("fvalue"), value.trimmed());

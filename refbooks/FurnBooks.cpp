@@ -80,6 +80,18 @@ void setDetail(TRefBook &book, Dataset &master, const QString &table, const QStr
     book.RefreshAfterWrite = true;
 }
 
+// Reads a fittings variant "with lock", so that it stays until the
+// transaction ends; false when another workstation deleted it.
+bool holdVariant(fb::Transaction &tr, int idTipFurn, int idVar)
+{
+    fb::Query q(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
+                                   "and id_var = :id_var with lock"));
+    q.setParam(QStringLiteral("id_tip_furn"), idTipFurn);
+    q.setParam(QStringLiteral("id_var"), idVar);
+    q.execute();
+    return q.next();
+}
+
 } // namespace
 
 TFurnBooks::TFurnBooks(TFrmData &data, TRefBook &types, QObject *owner)
@@ -173,12 +185,7 @@ void TFurnBooks::setupVariants()
     Var->UsageTestFirst = true;
     // As for types: the variant stays locked until the delete is stored.
     Var->IsUnused = [&tr](const Dataset &row) {
-        fb::Query held(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
-                                          "and id_var = :id_var with lock"));
-        held.setParam(QStringLiteral("id_tip_furn"), row.field(QStringLiteral("ID_TIP_FURN")));
-        held.setParam(QStringLiteral("id_var"), row.field(QStringLiteral("ID_VAR")));
-        held.execute();
-        held.next();
+        holdVariant(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt());
         if (IsFurnVarUnused(tr, row.field(QStringLiteral("ID_TIP_FURN")).toInt(), row.field(QStringLiteral("ID_VAR")).toInt()))
             return true;
         ShowMessage(msg(MsgId::FittingsKitInUse));
@@ -195,12 +202,7 @@ void TFurnBooks::setupVariants()
         if (what == TRefBook::Write::Inserted && m_copySource.idVar != 0) {
             // A source deleted elsewhere while the dialog was open would
             // give an empty copy; the lock keeps it until the copy is stored.
-            fb::Query source(tr, QStringLiteral("select id_var from rsh_spr_tip_furn_var where id_tip_furn = :id_tip_furn "
-                                                "and id_var = :id_var with lock"));
-            source.setParam(QStringLiteral("id_tip_furn"), m_copySource.idTipFurn);
-            source.setParam(QStringLiteral("id_var"), m_copySource.idVar);
-            source.execute();
-            if (!source.next())
+            if (!holdVariant(tr, m_copySource.idTipFurn, m_copySource.idVar))
                 throw TBookConflict(true);
             CopyFurnVarContent(tr, var.idTipFurn, m_copySource.idVar, var.idVar);
         }

@@ -22,9 +22,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 // Runs a read "with lock" by the row's values; true when it found the row.
-bool heldRow(fb::Transaction &tr, const QString &sql, const QVariantMap &row)
+bool heldRow(fb::Query &q, const QVariantMap &row)
 {
-    fb::Query q(tr, sql);
     for (const QString &name : q.paramNames())
         q.setParam(name, row.value(name.toUpper()));
     q.execute();
@@ -146,7 +145,8 @@ void TRefBook::checkUnchanged(const QVariantMap &original)
 
 void TRefBook::checkMaster(const QVariantMap &row)
 {
-    if (!heldRow(Data.IBTransaction1, MasterSql, row))
+    fb::Query q(Data.IBTransaction1, MasterSql);
+    if (!heldRow(q, row))
         throw TBookConflict(true);
 }
 
@@ -164,10 +164,7 @@ void TRefBook::checkRefs(const QVariantMap &row)
                 return sameValue(row.value(name.toUpper()), m_original.value(name.toUpper()));
             }))
             continue;
-        for (const QString &name : names)
-            q.setParam(name, row.value(name.toUpper()));
-        q.execute();
-        if (!q.next())
+        if (!heldRow(q, row))
             throw TBookConflict(true);
     }
 }
@@ -180,10 +177,10 @@ void TRefBook::write(Dataset &d)
             TUnitOfWork unit(tr);
             if (m_op != Op::Insert && !LockSql.isEmpty())
                 checkUnchanged(m_original);
+            const QVariantMap input = m_op == Op::Delete ? QVariantMap() : RowValues(d);
             if (!MasterSql.isEmpty() && (m_op == Op::Insert || (m_op == Op::Modify && MasterOnModify)))
-                checkMaster(RowValues(d));
+                checkMaster(input);
             if (m_op != Op::Delete) {
-                const QVariantMap input = RowValues(d);
                 try {
                     checkRefs(input);
                 } catch (const TBookConflict &) {

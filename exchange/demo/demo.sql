@@ -270,6 +270,14 @@ INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES
 INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (3, 1, 7, 2, 113, 0);
 INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (3, 1, 8, 2, 114, 0);
 INSERT INTO SPR_RSH_PRIL_CNT (ID_SYS, ID_PRIL, ID_STR, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 1, 1, 502, 1, 1, 1, 0, 1, 0);
+/* The door's product parameter "Цвет уплотнителя" (black by default, as
+   for the windows) chooses the rebate seal: the black one or a grey one. */
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, ID_VAL)
+  VALUES (503, 'U2G', 'Уплотнитель притвора серый', 4, 1, 'м', 0.001, 1, 1);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (503, 1, 1, 25);
+INSERT INTO SPR_RSH_PRIL_CNT (ID_SYS, ID_PRIL, ID_STR, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 1, 2, 503, 1, 1, 1, 0, 1, 0);
+INSERT INTO SPR_RSH_PARAM_PRIM (ID_SYS, VID, ID_OBJ_ZAG, ID_OBJ_CNT, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 1, 1, 1, 2, 21);
+INSERT INTO SPR_RSH_PARAM_PRIM (ID_SYS, VID, ID_OBJ_ZAG, ID_OBJ_CNT, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 1, 2, 1, 2, 22);
 
 /* Mounting as for the windows: foam at 0.4 of a can a metre of frame, or
    the standard mounting with work by the square metre. */
@@ -301,6 +309,12 @@ INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
   VALUES (2, 1, 3, 3, 0, 'Ручка', 2, 0, 0, 1, 313, 1, 1);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 2, 1, 1);
+/* A window sash beside the leaf (a side light through an impost, or a
+   window frame coupled to the door frame) is made of the leaf profile,
+   whose joints, glazing and adjacency the door system has, and takes the
+   tilt-and-turn fittings of either hand. */
+INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 1, 1, 2);
+INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 1, 2, 3);
 
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database

@@ -907,42 +907,74 @@ TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
 }
 
 // The left-hand and the right-hand tilt-and-turn fittings hang the sash on
-// opposite sides: each turns on its own side's bar and not on the other's.
+// opposite sides: each turns on its own side's bar and not on the other's,
+// and takes its handle, the handle's row included, on the other upright; in
+// the window system and in the door system, whose window sashes beside a
+// leaf take them too.
 TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
 {
     TLastNewIzd memory;
     TFrmCreateIzd wizard(m_data, 0, memory);
-    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
-    QString why;
-    std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
-    ASSERT_TRUE(plain) << why.toStdString();
-    plain->Recalc(false);
-    const QByteArray document = SaveIzdDocument(*plain);
-    QMap<QString, QString> hinged; // variant -> "left" / "right"
-    for (int variant = 0;; ++variant) {
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
-        ASSERT_TRUE(izd) << why.toStdString();
-        izd->Recalc(false);
-        ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
-        izd->Recalc(false);
-        TQXKontur &sash = *izd->konturs.back();
-        ASSERT_TRUE(sash.parent_kontur) << "the sash";
-        const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
-        if (variant >= rows.size())
-            break;
-        ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows[variant]));
-        izd->Recalc(false);
-        izd->Recalc(false);
-        const double middle = (sash.x_min + sash.x_max) / 2;
-        QStringList sides;
-        for (const auto &e : sash.elems)
-            if (e->is_rotate && e->soed1 && e->soed2)
-                sides << ((e->soed1->x + e->soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right"));
-        ASSERT_EQ(sides.size(), 1) << rows[variant].var_name.toStdString();
-        hinged.insert(rows[variant].var_name, sides.front());
+    for (const char *system : {"Система 60", "Дверь 70"}) {
+        SCOPED_TRACE(system);
+        bool chosen = false;
+        for (const int idSys : WizardSystems(m_data.IBTransaction1))
+            if (!chosen && wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QString::fromUtf8(system))
+                chosen = true;
+        ASSERT_TRUE(chosen);
+        wizard.EWidth->setText(QStringLiteral("700"));
+        wizard.EHeight->setText(QStringLiteral("1400"));
+        ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        ASSERT_TRUE(plain) << why.toStdString();
+        plain->Recalc(false);
+        const QByteArray document = SaveIzdDocument(*plain);
+        QMap<QString, QString> hinged; // variant -> "left" / "right"
+        for (int variant = 0;; ++variant) {
+            std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
+            ASSERT_TRUE(izd) << why.toStdString();
+            izd->Recalc(false);
+            ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
+            izd->Recalc(false);
+            TQXKontur &sash = *izd->konturs.back();
+            ASSERT_TRUE(sash.parent_kontur) << "the sash";
+            const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+            if (variant >= rows.size())
+                break;
+            if (rows[variant].furn_name != QStringLiteral("Поворотно-откидная"))
+                continue;
+            ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows[variant]));
+            izd->Recalc(false);
+            izd->Recalc(false);
+            const std::string name = rows[variant].var_name.toStdString();
+            const double middle = (sash.x_min + sash.x_max) / 2;
+            const auto sideOf = [middle](const TQXElem &e) {
+                return (e.soed1->x + e.soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right");
+            };
+            QStringList sides, handles;
+            int handleBar = 0;
+            for (const auto &e : sash.elems) {
+                if (e->is_rotate && e->soed1 && e->soed2)
+                    sides << sideOf(*e);
+                if (e->is_ruch && e->soed1 && e->soed2) {
+                    handles << sideOf(*e);
+                    handleBar = e->id;
+                }
+            }
+            ASSERT_EQ(sides.size(), 1) << name;
+            ASSERT_EQ(handles.size(), 1) << name;
+            EXPECT_NE(handles.front().toStdString(), sides.front().toStdString()) << name << ": the handle on the hinges' upright";
+            QList<int> handleRows;
+            for (const TQXCadSpecDetals &row : sash.spec_detals)
+                if (row.mat.art.trimmed() == QStringLiteral("H10"))
+                    handleRows << row.id_obj;
+            EXPECT_EQ(handleRows, QList<int>{handleBar}) << name << ": the handle's row on its bar";
+            hinged.insert(rows[variant].var_name, sides.front());
+        }
+        ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
+        EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
     }
-    ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
-    EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
 }
 
 // A door frame stands on its two jambs alike, the threshold between them:

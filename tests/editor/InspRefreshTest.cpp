@@ -6,6 +6,7 @@
 
 #include "editor/dialogs/FrmElemArc.h"
 #include "editor/dialogs/PropDialogs.h"
+#include "editor/inspector/InspTree.h"
 #include "editor/inspector/PropGrid.h"
 #include "model/QXRsklElem.h"
 
@@ -176,6 +177,55 @@ TEST_F(InspRefreshTest, GlazingBarDialogsShowTheirChangeAtOnce)
         const QStringList shown = Shown();
         insp->RefreshOIZag();
         EXPECT_EQ(J(shown), J(Shown()));
+    }
+}
+
+// An edit in the grid that changes what the tree shows (glazing bars taken
+// away with their filling's system, a glazing bar's colour, a filling's
+// composition) leaves the tree as a fresh build from the product has it,
+// with the edited object still chosen: no node of a bar that is gone, no
+// node text of what an object was.
+TEST_F(InspRefreshTest, GridEditsThatChangeTheTreeShowInIt)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<int()> choose; // the object chosen
+        const char *key;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"no glazing-bar system for a filling", [this] { return ids.fixed_glass; }, "Zapoln_Rskl", 0},
+        {"a glazing bar's colour", [this] { return Bars().front(); }, "Rskl_color", 3},
+        {"a filling's composition", [this] { return ids.sash_glass; }, "Zapoln_sostav", 1},
+    };
+    const auto texts = [](const QList<TInspNode> &nodes) {
+        QStringList out;
+        for (const TInspNode &n : nodes)
+            out << QStringLiteral("%1 %2 %3").arg(n.vid).arg(n.obj).arg(n.text);
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(true);
+        const int chosen = c.choose();
+        ClickNodes({chosen});
+        const QStringList before = texts(insp->Nodes());
+        Edit(QString::fromLatin1(c.key), c.value);
+        ASSERT_EQ(ctl.undo.Count(), 2);
+        const QStringList fresh = texts(BuildInspTree(*ctl.FIzd));
+        ASSERT_NE(J(fresh), J(before)) << "the edit changes what the tree shows";
+        EXPECT_EQ(J(texts(insp->Nodes())), J(fresh));
+        QStringList items;
+        for (int n = 0; n < insp->Nodes().size(); ++n)
+            items << texts({insp->Nodes()[n]}).front().section(u' ', 0, 1) + u' ' + insp->Item(n)->text(0);
+        EXPECT_EQ(J(items), J(fresh));
+        EXPECT_EQ(ctl.Selection(), QList<int>{chosen});
+        const QTreeWidgetItem *current = insp->TVH->currentItem();
+        ASSERT_TRUE(current);
+        EXPECT_TRUE(current->isSelected());
+        EXPECT_EQ(insp->CurrentNode().obj, chosen);
+        EXPECT_EQ(insp->Rows().spec_object, chosen) << "the grid shows the chosen object's rows";
     }
 }
 

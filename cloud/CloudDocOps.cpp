@@ -224,19 +224,52 @@ bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status)
     return true;
 }
 
+namespace {
+
+std::optional<int> findCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres)
+{
+    fb::Query find(transaction, QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
+    find.setParam(QStringLiteral("name"), name);
+    find.setParam(QStringLiteral("adres"), adres);
+    find.execute();
+    if (!find.next())
+        return std::nullopt;
+    return find.toInt(0);
+}
+
+// Holds the adding of the customer of that name and address until the
+// transaction ends: another workstation holding it, unpublished, turns this
+// one away in words.
+void holdCounterpartyAdding(fb::Transaction &transaction, const QString &name, const QString &adres)
+{
+    fb::Query hold(transaction, QStringLiteral("update or insert into spr_pred_locks (name, adres) values (:name, :adres) "
+                                               "matching (name, adres)"));
+    // The key's columns take no NULL: a missing text is an empty one.
+    hold.setParam(QStringLiteral("name"), name.isNull() ? QStringLiteral("") : name);
+    hold.setParam(QStringLiteral("adres"), adres.isNull() ? QStringLiteral("") : adres);
+    try {
+        hold.execute();
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
                           const QString &phone)
 {
+    // Counterparties are stored trimmed: found the same way.
+    const QString storedName = name.trimmed(), storedAdres = adres.trimmed();
     try {
-        // Counterparties are stored trimmed: found the same way.
-        fb::Query find(transaction,
-                       QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
-        find.setParam(QStringLiteral("name"), name.trimmed());
-        find.setParam(QStringLiteral("adres"), adres.trimmed());
-        find.execute();
-        if (find.next())
-            return find.toInt(0);
-        find.close();
+        if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
+            return *found;
+        holdCounterpartyAdding(transaction, storedName, storedAdres);
+        // Added and published by another workstation since the first look.
+        if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
+            return *found;
         TPredValues values;
         values.name = name;
         values.adres = adres;

@@ -59,6 +59,8 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_COLOR");
     case Generator::GEN_ID_MOSK:
         return QStringLiteral("GEN_ID_MOSK");
+    case Generator::GEN_ID_ZAPOLN:
+        return QStringLiteral("GEN_ID_ZAPOLN");
     }
     return QString();
 }

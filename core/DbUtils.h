@@ -42,8 +42,8 @@ private:
 
 // The generators that number order headers, order lines and payments, and
 // the keys that products and other rows keep without a foreign key (system,
-// profile entry, insert, installation variant, colour, net kind), which must
-// never be given again.
+// profile entry, insert, installation variant, colour, net kind, typical
+// filling), which must never be given again.
 enum class Generator {
     GEN_ID_DOC,
     GEN_ID_STR,
@@ -53,7 +53,8 @@ enum class Generator {
     GEN_ID_VST,
     GEN_ID_MONT,
     GEN_ID_COLOR,
-    GEN_ID_MOSK
+    GEN_ID_MOSK,
+    GEN_ID_ZAPOLN
 };
 
 // The next value of the generator, taken in the given transaction. Values

@@ -1,5 +1,6 @@
 #include "refbooks/FillingBooks.h"
 
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
@@ -94,11 +95,14 @@ TFillingBooks::TFillingBooks(TFrmData &data, TRefBook &elems, QObject *owner)
                   QStringLiteral("name"));
     Zag->FeedsCache = true;
     Zag->EditRight = Right::TechBooksEdit;
+    // Orders name fillings in their filling lines and stored products, where
+    // a deleted filling stays named: its number is never given again.
     Zag->NewKey = [&tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_ZAPOLN"), NextFreeKey(tr, {{"SPR_ZAPOLN_ZAG", "ID_ZAPOLN"},
-                                                                   {"SPR_ZAPOLN_CNT", "ID_ZAPOLN"},
-                                                                   {"SPR_PR_SYS", "ID_ZAPOLN"},
-                                                                   {"SPR_RSKL_ZAPOLN", "ID_ZAPOLN"}}));
+        row.setField(QStringLiteral("ID_ZAPOLN"), NextFreeKey(tr, Generator::GEN_ID_ZAPOLN,
+                                                              {{"SPR_ZAPOLN_ZAG", "ID_ZAPOLN"},
+                                                               {"SPR_ZAPOLN_CNT", "ID_ZAPOLN"},
+                                                               {"SPR_PR_SYS", "ID_ZAPOLN"},
+                                                               {"SPR_RSKL_ZAPOLN", "ID_ZAPOLN"}}));
     };
     // A system's default filling or a glazing bar's filling stays.
     Zag->IsUnused = [&tr](const Dataset &row) {

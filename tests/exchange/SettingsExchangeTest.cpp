@@ -695,7 +695,7 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
     EXPECT_EQ(RewrittenTables(*earlier, before),
               (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"),
                            QStringLiteral("SPR_MAT_ZENA"), QStringLiteral("SPR_MOSK_ZAG"), QStringLiteral("SPR_PR_SYS"),
-                           QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_EVENTS")})
+                           QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_ZAPOLN_ZAG"), QStringLiteral("SPR_EVENTS")})
                   .join(QLatin1Char(','))
                   .toStdString());
 }
@@ -713,7 +713,7 @@ TEST_F(SettingsExchange, SameSettingsAgainRewriteOnlyWhatCannotBeComparedRowByRo
     ImportSettings(target->connection(), archive, {});
     EXPECT_EQ(RewrittenTables(*target, before),
               (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MOSK_ZAG"),
-                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS")})
+                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_ZAPOLN_ZAG")})
                   .join(QLatin1Char(','))
                   .toStdString());
     EXPECT_TRUE(DigestTables(target->connection()) == first);

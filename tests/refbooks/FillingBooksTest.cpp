@@ -2,7 +2,9 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/FillingBooks.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <functional>
@@ -81,7 +83,8 @@ TEST_F(FillingBooks, ATypicalFillingGoesOnlyUnusedAndTakesItsLayers)
         row.setField(QStringLiteral("NAME"), QStringLiteral("4-12-4"));
         return true;
     }));
-    EXPECT_EQ(m_books->Zag->CurrentKey(), 6) << "above the key the system still holds";
+    // Fillings come from a generator that the suite's other fillings move on.
+    EXPECT_GE(m_books->Zag->CurrentKey().toInt(), 6) << "above the key the system still holds";
 }
 
 // A deleted element takes the materials it brings along; a new one takes a
@@ -183,5 +186,49 @@ TEST_F(FillingBooks, NoRowNamesAMaterialOrColourDeletedElsewhere)
         EXPECT_FALSE(c.key != 0 ? book.Modify(edit) : book.Add(edit));
         EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
         EXPECT_EQ(scalar(QString::fromUtf8(c.stored)), 0);
+    }
+}
+
+// An order names a typical filling in its filling lines and in the products
+// it stores, and a filling no system names is deleted without looking there:
+// a filling made afterwards, here or on another workstation, never takes that
+// number, so the order finds no filling rather than the new one.
+TEST_F(FillingBooks, ANewFillingNeverTakesTheNumberOfADeletedOne)
+{
+    QFile file(TempDatabase::fixturePath(QStringLiteral("window.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray product = file.readAll();
+    ASSERT_TRUE(product.contains("id_zapoln=\"2\""));
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "deleted here" : "deleted on another workstation");
+        // Every case starts from a generator that no earlier filling moved.
+        exec(QStringLiteral("set generator gen_id_zapoln to 0"));
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from spr_zapoln_zag where id_zapoln > 1"));
+        exec(QStringLiteral("insert into spr_zapoln_zag (id_zapoln, name) values (2, '4-10-4')"));
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, typ_izd, name, kol, scheme2) "
+                            "values (1, 1, 0, 'Окно', 1, :p)"),
+             {{QStringLiteral("p"), product}});
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, typ_izd, name, kol, id_sys) "
+                            "values (1, 2, 3, '4-10-4', 1, 2)"));
+        m_books->Zag->Refresh();
+        if (here) {
+            ASSERT_TRUE(m_books->Zag->Locate(2));
+            boxes.queueAnswer(MsgAnswer::Yes);
+            ASSERT_TRUE(m_books->Zag->Delete());
+        } else {
+            otherWorkstation(QStringLiteral("delete from spr_zapoln_zag where id_zapoln = 2"));
+        }
+        ASSERT_TRUE(m_books->Zag->Add([](Dataset &row) {
+            row.setField(QStringLiteral("NAME"), QStringLiteral("4-14-4"));
+            return true;
+        }));
+        EXPECT_GT(m_books->Zag->CurrentKey().toInt(), 2);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt c join spr_zapoln_zag z "
+                                        "on z.id_zapoln = c.id_sys where c.typ_izd = 3")),
+                  0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_zapoln_zag where id_zapoln = 2")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select scheme2 from doc_acc_cnt where id_str = 1")).toByteArray(), product);
     }
 }

@@ -10,6 +10,7 @@
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
 #include "orders/AccZagEdit.h"
+#include "orders/CounterpartyAdding.h"
 #include "orders/AccSums.h"
 #include "orders/SaveLineIzd.h"
 #include "platform/fb/Error.h"
@@ -237,25 +238,6 @@ std::optional<int> findCounterparty(fb::Transaction &transaction, const QString 
     return find.toInt(0);
 }
 
-// Holds the adding of the customer of that name and address until the
-// transaction ends: another workstation holding it, unpublished, turns this
-// one away in words.
-void holdCounterpartyAdding(fb::Transaction &transaction, const QString &name, const QString &adres)
-{
-    fb::Query hold(transaction, QStringLiteral("update or insert into spr_pred_locks (name, adres) values (:name, :adres) "
-                                               "matching (name, adres)"));
-    // The key's columns take no NULL: a missing text is an empty one.
-    hold.setParam(QStringLiteral("name"), name.isNull() ? QStringLiteral("") : name);
-    hold.setParam(QStringLiteral("adres"), adres.isNull() ? QStringLiteral("") : adres);
-    try {
-        hold.execute();
-    } catch (const fb::Error &e) {
-        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
-            throw;
-        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
@@ -266,7 +248,7 @@ int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, con
     try {
         if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
             return *found;
-        holdCounterpartyAdding(transaction, storedName, storedAdres);
+        HoldCounterpartyAdding(transaction, storedName, storedAdres);
         // Added and published by another workstation since the first look.
         if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
             return *found;

@@ -346,6 +346,16 @@ CREATE TABLE "DOC_ACC_TOTALS" (
 CONSTRAINT "PK_DOC_ACC_TOTALS" PRIMARY KEY ("ID_DOC")
 );
 
+/* A cloud measurement goes into one order: the row of its cloud id, taken
+   first when it is accepted, names the order it went into (its crew's or a
+   new one). Another workstation accepting it at the same moment is turned
+   away by the key; one accepting it later finds it accepted. */
+CREATE TABLE "DOC_ACC_MEASURES" (
+  "CLOUD_ID_DOC"	INTEGER NOT NULL,
+  "ID_DOC"	INTEGER,
+CONSTRAINT "PK_DOC_ACC_MEASURES" PRIMARY KEY ("CLOUD_ID_DOC")
+);
+
 CREATE TABLE "DOC_ACC_FILES" (
   "ID_DOC"	INTEGER NOT NULL,
   "ID_FILE"	INTEGER NOT NULL,
@@ -587,6 +597,18 @@ CREATE TABLE "SPR_PRED_REKV_VALUE" (
   "ID_REKV_NAME"	INTEGER NOT NULL,
   "FVALUE"	VARCHAR(250),
 CONSTRAINT "PK_SPR_PRED_REKV_VALUE" PRIMARY KEY ("ID_PRED", "ID_REKV_NAME")
+);
+
+/* A customer that the cloud's measurements bring is added once: whoever adds
+   one of a name and address takes its row here first, in the same
+   transaction, so that another workstation adding the same one at that moment
+   is turned away until the first is published or undone. Customers may share
+   a name; only their adding is held, by the stored (trimmed) name and
+   address. */
+CREATE TABLE "SPR_PRED_LOCKS" (
+  "NAME"	VARCHAR(250) NOT NULL,
+  "ADRES"	VARCHAR(250) NOT NULL,
+CONSTRAINT "PK_SPR_PRED_LOCKS" PRIMARY KEY ("NAME", "ADRES")
 );
 
 CREATE TABLE "SPR_MAT" (
@@ -1472,6 +1494,7 @@ ALTER TABLE "DOC_ACC_CNT_DETALS" ADD CONSTRAINT "FK_DOC_ACC_CNT_DETALS_ZAG" FORE
 ALTER TABLE "DOC_ACC_CNT_ELEM" ADD CONSTRAINT "FK_DOC_ACC_CNT_ELEM_CNT" FOREIGN KEY ("ID_DOC", "ID_STR") REFERENCES "DOC_ACC_CNT" ("ID_DOC", "ID_STR") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_CNT_ELEM" ADD CONSTRAINT "FK_DOC_ACC_CNT_ELEM_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_FILES" ADD CONSTRAINT "FK_DOC_ACC_FILES_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
+ALTER TABLE "DOC_ACC_MEASURES" ADD CONSTRAINT "FK_DOC_ACC_MEASURES_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_JOB" ADD CONSTRAINT "FK_DOC_ACC_JOB_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_ACC_PLAT" ADD CONSTRAINT "FK_DOC_ACC_PLAT_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
 ALTER TABLE "DOC_MOVES_BRIG" ADD CONSTRAINT "FK_DOC_MOVES_BRIG_ZAG" FOREIGN KEY ("ID_DOC") REFERENCES "DOC_ACC_ZAG" ("ID_DOC") ON DELETE CASCADE;
@@ -1487,6 +1510,11 @@ CREATE GENERATOR "GEN_ID_SYS";
 CREATE GENERATOR "GEN_ID_SYS_STR";
 CREATE GENERATOR "GEN_ID_VST";
 CREATE GENERATOR "GEN_ID_MONT";
+/* Numbers of colours and of net kinds, which orders, products and settings
+   keep after the row is deleted; never given twice: the book takes them
+   above every row, and a delete moves them past the deleted row. */
+CREATE GENERATOR "GEN_ID_COLOR";
+CREATE GENERATOR "GEN_ID_MOSK";
 
 /* The book's own colours and the special colour codes, the latter named for
    the session: the data module sets QX_COLOR<id> in USER_SESSION on every
@@ -2162,6 +2190,30 @@ ACTIVE AFTER INSERT POSITION 0
 AS
 begin
   post_event 'EV_PROCESS';
+end ^
+
+/* A deleted colour's number stays taken: whatever deletes the row (the
+   book, another workstation, a settings import), the numbers' generator is
+   moved up to it, so the book never gives it again. */
+CREATE TRIGGER "SPR_COLOR_AD" FOR "SPR_COLOR" 
+ACTIVE AFTER DELETE POSITION 0
+AS
+declare variable taken bigint;
+begin
+  taken = gen_id(gen_id_color, 0);
+  if (taken < old.id_color) then
+    taken = gen_id(gen_id_color, old.id_color - taken);
+end ^
+
+/* The same for a deleted net kind. */
+CREATE TRIGGER "SPR_MOSK_ZAG_AD" FOR "SPR_MOSK_ZAG" 
+ACTIVE AFTER DELETE POSITION 0
+AS
+declare variable taken bigint;
+begin
+  taken = gen_id(gen_id_mosk, 0);
+  if (taken < old.id_mosk) then
+    taken = gen_id(gen_id_mosk, old.id_mosk - taken);
 end ^
 
 /* A system written with an explicit NULL for IS_HIDE is shown. */

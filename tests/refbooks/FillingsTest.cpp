@@ -161,7 +161,7 @@ TEST_F(Fillings, DeletedHeadersTakeTheirLinesAndUsedFillingsStay)
         made = RowValues(row);
         return true;
     }));
-    EXPECT_EQ(m_window->Zag->CurrentKey(), 1);
+    EXPECT_GT(m_window->Zag->CurrentKey().toInt(), 1) << "a deleted filling's number is not given again";
     EXPECT_EQ(m_window->Cnt->List.rowCount(), 0) << "no layer of the deleted filling";
 }
 

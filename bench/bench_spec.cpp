@@ -26,12 +26,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -51,18 +52,23 @@ struct Disturbance
     bool heap_moved = false;
 };
 
+// Read right before the clock starts, so it must not touch the memory the
+// recalculation finds in the caches: the heap's size is its end (the main
+// thread's heap grows and shrinks there), not the malloc statistics, whose
+// walk over every free chunk passes through some hundred kilobytes. A block
+// mapped apart from the heap shows as page faults when it is first written.
 struct Probe
 {
     long faults = 0;
     long switches = 0;
-    std::size_t heap = 0;
+    std::uintptr_t heap = 0;
 
     static Probe Now()
     {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
-        const struct mallinfo2 info = mallinfo2();
-        return {usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw + usage.ru_nivcsw, info.arena + info.hblkhd};
+        return {usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw + usage.ru_nivcsw,
+                reinterpret_cast<std::uintptr_t>(sbrk(0))};
     }
 };
 

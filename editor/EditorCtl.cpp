@@ -183,9 +183,12 @@ void TEditorCtl::ReplaceIzd(std::unique_ptr<TQXIzd> izd)
     if (settings.auto_zoom)
         AutoZoom();
     if (panels) {
+        // The rows of the product thrown away go first; the tree rebuilt
+        // from the new one then chooses its product node and the grid shows
+        // the product's rows, as when the window opened.
+        panels->ClearProps();
         if (shown)
             panels->RefreshOIZag();
-        panels->ClearProps();
     }
     UpdateSelection();
     RefreshAfterSelect();

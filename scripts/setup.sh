@@ -12,6 +12,7 @@ packages=(
   libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev unzip
   libwmf-bin fonts-urw-base35 poppler-utils
+  imagemagick  # an independent reader of the report export's pictures
   python3-pyftpdlib  # the loopback FTP server of the settings exchange tests
   libxlsxwriter-dev  # price lists: .xlsx written
   python3-openpyxl python3-xlwt python3-xlrd  # other readers and a writer of the price-list tests

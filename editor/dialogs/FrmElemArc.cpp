@@ -437,7 +437,9 @@ void TElemArcEdit::Apply()
         re->r = r;
         re->Rskl_h = h;
         re->Recalc();
-        PropApplied(m_ctl, TEditChange::Values);
+        // The bar's node names its material and colour: the tree and the
+        // grid are rebuilt, or they would show what the bar had.
+        PropApplied(m_ctl, TEditChange::Objects);
         m_ctl.FDblClickPending = false;
         return;
     }
@@ -460,7 +462,7 @@ void TElemArcEdit::Apply()
         }
     }
     if (any)
-        PropApplied(m_ctl, TEditChange::Values);
+        PropApplied(m_ctl, TEditChange::Objects);
 }
 
 void TElemArcEdit::Cancel()

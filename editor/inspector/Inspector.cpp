@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Rows as tall as their text wrapped to the column's width: the tree view
@@ -92,6 +94,15 @@ QIcon TreeIcon(int image)
         return {};
     }
     return QIcon(pixmap);
+}
+
+// Whether two builds of the tree show the same nodes.
+bool SameNodes(const QList<TInspNode> &a, const QList<TInspNode> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TInspNode &x, const TInspNode &y) {
+        return x.parent == y.parent && x.vid == y.vid && x.id == y.id && x.obj == y.obj && x.image == y.image &&
+            x.text == y.text;
+    });
 }
 
 } // namespace
@@ -368,6 +379,11 @@ void TInspector::GrdPropEdited(int row, int generation)
     if (generation != m_rows.generation)
         return;
     m_edit.Edited(m_rows, row, CurrentNode());
+    // An edit that changes what the tree shows (glazing bars taken away, a
+    // node's material, colour or composition) rebuilds the tree and with it
+    // the grid; any other leaves the grid as it is, on the row just edited.
+    if (m_ctl.FIzd && !SameNodes(BuildInspTree(*m_ctl.FIzd), m_nodes))
+        RefreshOIZag();
     GrdProp->Model()->RowsChanged();
     if (changed)
         changed();

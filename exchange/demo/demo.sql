@@ -79,9 +79,11 @@ INSERT INTO SPR_VAL_KURS (ID_VAL, FDATE, KURS) VALUES (2, '2020-01-01', 100);
 /* The right-hand variant of the tilt-and-turn fittings beside the left one:
    the same lines, the side parameter "Правая", and its sides mirrored (the
    left one's side 2 is its side 4 and the other way round), so that it turns
-   and takes its handle on the other upright. */
+   on the other upright. Each takes its handle on the upright across from
+   its hinges: the left one's handle side and handle line move to side 4
+   (the tests' reference data keeps both on side 2, where it turns). */
 INSERT INTO RSH_SPR_TIP_FURN_VAR (ID_TIP_FURN, ID_VAR, NAME, ID_TIP, CNT_STOR, STOR_RUCH, IS_SLIDING, IS_LEFT_RIGHT, ID_PARAM_NAME_SIDE, ID_PARAM_VALUE_LEFT, W_MIN, W_MAX, H_MIN, H_MAX)
-  VALUES (1, 2, 'Правая', 1, 4, 4, 'F', 'T', 1, 12, 400, 1200, 500, 2000);
+  VALUES (1, 2, 'Правая', 1, 4, 2, 'F', 'T', 1, 12, 400, 1200, 500, 2000);
 INSERT INTO RSH_SPR_TIP_FURN_ELEM (ID_FURN, ID_VAR, N_STOR, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE)
   SELECT 1, 2, CASE N_STOR WHEN 2 THEN 4 WHEN 4 THEN 2 ELSE N_STOR END, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE
   FROM RSH_SPR_TIP_FURN_ELEM WHERE ID_FURN = 1 AND ID_VAR = 1;
@@ -95,6 +97,8 @@ INSERT INTO RSH_STR_FURNS_KOMPL (ID_FURN, ID_FURN_VAR, IDX, ID, ID_KOMPL, KOL)
   SELECT 1, 2, IDX, ID, ID_KOMPL, KOL FROM RSH_STR_FURNS_KOMPL WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (1, 2, 1, 1, 1, 12);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (1, 1, 2, 2);
+UPDATE RSH_SPR_TIP_FURN_VAR SET STOR_RUCH = 4 WHERE ID_TIP_FURN = 1 AND ID_VAR = 1;
+UPDATE RSH_STR_FURNS SET ID_ELEM = 4 WHERE ID_FURN = 1 AND ID_FURN_VAR = 1 AND IDX = 2;
 
 /* Glazing bars that fit the system's glass units: a bar profile of its own
    (18 mm wide, 8 mm deep, priced by the metre) for the glazing-bar system's
@@ -270,6 +274,14 @@ INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES
 INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (3, 1, 7, 2, 113, 0);
 INSERT INTO SPR_RSH_PRIL_MAT (ID_SYS, ID_PRIL, ID, VID, ID_MAT, ID_COLOR) VALUES (3, 1, 8, 2, 114, 0);
 INSERT INTO SPR_RSH_PRIL_CNT (ID_SYS, ID_PRIL, ID_STR, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 1, 1, 502, 1, 1, 1, 0, 1, 0);
+/* The door's product parameter "Цвет уплотнителя" (black by default, as
+   for the windows) chooses the rebate seal: the black one or a grey one. */
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, ID_VAL)
+  VALUES (503, 'U2G', 'Уплотнитель притвора серый', 4, 1, 'м', 0.001, 1, 1);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (503, 1, 1, 25);
+INSERT INTO SPR_RSH_PRIL_CNT (ID_SYS, ID_PRIL, ID_STR, ID_MAT, ID_COLOR, VID_RASH, KOL, RAZMER, KOEFF, UGOL) VALUES (3, 1, 2, 503, 1, 1, 1, 0, 1, 0);
+INSERT INTO SPR_RSH_PARAM_PRIM (ID_SYS, VID, ID_OBJ_ZAG, ID_OBJ_CNT, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 1, 1, 1, 2, 21);
+INSERT INTO SPR_RSH_PARAM_PRIM (ID_SYS, VID, ID_OBJ_ZAG, ID_OBJ_CNT, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 1, 2, 1, 2, 22);
 
 /* Mounting as for the windows: foam at 0.4 of a can a metre of frame, or
    the standard mounting with work by the square metre. */
@@ -301,6 +313,12 @@ INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
   VALUES (2, 1, 3, 3, 0, 'Ручка', 2, 0, 0, 1, 313, 1, 1);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 2, 1, 1);
+/* A window sash beside the leaf (a side light through an impost, or a
+   window frame coupled to the door frame) is made of the leaf profile,
+   whose joints, glazing and adjacency the door system has, and takes the
+   tilt-and-turn fittings of either hand. */
+INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 1, 1, 2);
+INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 1, 2, 3);
 
 /* Every priced material belongs to the colour group its prices are kept
    under ("Профильные цвета"): the materials book shows it, and the database

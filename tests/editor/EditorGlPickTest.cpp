@@ -354,9 +354,8 @@ TEST_F(ChosenObjectTest, NothingLeftSelectedShowsTheProductInTheTree)
         EXPECT_EQ(chosen.front(), w->TVH->topLevelItem(0)) << after;
         EXPECT_EQ(Enabled(), "") << after;
         const TPropGridModel &grid = *w->GrdProp->Model();
-        if (grid.rowCount() > 0) {
-            EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString().toStdString(), "Основные") << after;
-        }
+        ASSERT_GT(grid.rowCount(), 0) << after;
+        EXPECT_EQ(grid.data(grid.index(0, 0), Qt::DisplayRole).toString().toStdString(), "Основные") << after;
     };
     ChooseInTree({second_bottom});
     NextModal<TFrmGetKoord> line([](TFrmGetKoord &dlg) { dlg.accept(); });

@@ -63,6 +63,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -606,6 +607,157 @@ TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
         << "three hinges stored";
 }
 
+// A door with a window beside it, as a workshop draws it in one product of
+// the door system: the door frame divided by an impost, or cut into two
+// frames coupled frame to frame; a leaf with the door fittings in the wide
+// opening and a window sash with the tilt-and-turn fittings in the narrow
+// one. The wizard shows the door's product parameter, whose value chooses
+// the rebate seal; the editor shows no message and the line is stored at
+// the editor's price with the rows of both fittings.
+TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
+{
+    const struct
+    {
+        const char *coupling;
+        bool cut; // two frames cut by a line, else one frame and an impost
+        const char *seal; // the wizard's "Цвет уплотнителя"
+        const char *sealArt;
+        const char *otherSealArt;
+    } cases[] = {
+        {"impost", false, "Черный", "U2", "U2G"},
+        {"frames", true, "Серый", "U2G", "U2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.coupling);
+        ASSERT_NO_FATAL_FAILURE(addOrder());
+        const int idDoc = m_main->Journal->CurrentIdDoc();
+        QStringList wizardParams;
+        NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+            for (QTreeWidgetItemIterator it(w.TVSys); *it; ++it)
+                if ((*it)->text(0) == QStringLiteral("Дверь 70"))
+                    w.SelectSys((*it)->data(0, Qt::UserRole).toInt());
+            w.EWidth->setText(QStringLiteral("1500"));
+            w.EHeight->setText(QStringLiteral("2100"));
+            wizardParams = w.GrdParams->paramLines();
+            for (int row = 0; row < w.GrdParams->paramCount(); ++row)
+                if (w.GrdParams->paramName(row) == QStringLiteral("Цвет уплотнителя"))
+                    w.GrdParams->setParamValue(row, QString::fromUtf8(c.seal));
+            w.BitBtn1Click();
+            if (w.isVisible()) {
+                ADD_FAILURE() << "the wizard refused the door: " << boxTexts().toStdString();
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+            }
+        });
+        QStringList productParams, messages, arts, fittings;
+        double door = 0, price = 0;
+        size_t sashes = 0;
+        NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+            w.FormActivate();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+            productParams = w.Izd()->params;
+            const auto select = [&w](TCadObject *object) {
+                w.Izd()->ClearSelection();
+                object->selected = true;
+                w.ctl.UpdateSelection();
+                w.ctl.RefreshAfterSelect();
+                w.ApplyStates();
+            };
+            // 600 mm from the left: a frame of its own, or an impost.
+            if (c.cut) {
+                select(w.Izd()->konturs.front()->elems.front().get());
+                NextModal<TFrmGetKoord> line([](TFrmGetKoord &dlg) {
+                    dlg.SetPoints(600, 0, 600, 2100);
+                    dlg.accept();
+                });
+                w.findChild<QAction *>(QStringLiteral("AZSplitH"))->trigger();
+                ASSERT_EQ(w.Izd()->konturs.size(), 2u);
+            } else {
+                select(w.Izd()->konturs.front()->zapolns.front().get());
+                NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) {
+                    dlg.cxCalcDefaultEdit->setValue(600);
+                    dlg.accept();
+                });
+                w.findChild<QAction *>(QStringLiteral("AZSplitH"))->trigger();
+                ASSERT_EQ(w.Izd()->konturs.front()->zapolns.size(), 2u);
+            }
+            // The openings of the frames, left to right.
+            const auto openings = [&w] {
+                std::vector<TQXZapoln *> found;
+                for (const auto &k : w.Izd()->konturs)
+                    if (!k->is_stv)
+                        for (const auto &z : k->zapolns)
+                            found.push_back(z.get());
+                std::sort(found.begin(), found.end(),
+                          [](const TQXZapoln *a, const TQXZapoln *b) { return a->x_min < b->x_min; });
+                return found;
+            };
+            // The leaf in the wide opening on the right, with what the
+            // fittings dialog offers first; the window sash on the left
+            // with the tilt-and-turn fittings.
+            const struct
+            {
+                bool right;
+                const char *furn;
+            } sashOf[] = {{true, "Дверная"}, {false, "Поворотно-откидная"}};
+            for (const auto &s : sashOf) {
+                const std::vector<TQXZapoln *> found = openings();
+                ASSERT_EQ(found.size(), s.right ? 2u : 1u) << "the leaf's opening is the leaf's";
+                select(s.right ? found.back() : found.front());
+                NextModal<TFrmGetRshUser> dialog([&](TFrmGetRshUser &dlg) {
+                    for (int row = 0; row < dlg.Rows().size(); ++row)
+                        if (dlg.Rows()[row].furn_name == QString::fromUtf8(s.furn)) {
+                            dlg.SetCurrentRow(row);
+                            break;
+                        }
+                    if (dlg.CurrentRow() >= 0)
+                        fittings << dlg.Rows()[dlg.CurrentRow()].furn_name;
+                    dlg.accept();
+                    if (dlg.isVisible()) {
+                        ADD_FAILURE() << "the fittings dialog refused: " << boxTexts().toStdString();
+                        dlg.reject();
+                    }
+                });
+                w.findChild<QAction *>(QStringLiteral("AZStvIns"))->trigger();
+                if (s.right)
+                    door = w.ctl.Price();
+            }
+            for (const auto &k : w.Izd()->konturs)
+                sashes += k->is_stv;
+            messages = w.ctl.Messages();
+            price = w.ctl.Price();
+            for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
+                arts << row.mat.art.trimmed();
+            shot(w, "demoroad-door-and-window.png");
+            w.AOkExecute();
+            if (w.isVisible()) {
+                ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+            }
+        });
+        m_main->AIzdAdd->trigger();
+        EXPECT_TRUE(wizardParams.contains(QStringLiteral("Цвет уплотнителя=Черный")))
+            << wizardParams.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(productParams.contains(QStringLiteral("Цвет уплотнителя=") + QString::fromUtf8(c.seal)))
+            << productParams.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fittings.join(u'|'), QStringLiteral("Дверная|Поворотно-откидная"));
+        EXPECT_EQ(sashes, 2u);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+        // The door's fittings and the window's, and the seal the parameter chose.
+        for (const char *art : {"DR70", "DP20", "DS70", "DP120", "DZ35", "DH1", "P100", "H10", c.sealArt})
+            EXPECT_TRUE(arts.contains(QLatin1String(art))) << art << " in " << arts.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(arts.contains(QLatin1String(c.otherSealArt))) << arts.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(price, door) << "the window sash is priced";
+        EXPECT_NEAR(scalar(QStringLiteral("select sum(zena_exp * kol * koeff) from doc_acc_cnt_detals where id_doc = :d"),
+                           {{"d", idDoc}})
+                        .toDouble(),
+                    price, 0.005);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt where id_doc = :d"), {{"d", idDoc}}).toInt(), 1)
+            << "one product, one line of the order";
+        m_boxes.clear();
+    }
+}
+
 // Selects the lowest bar of the product's first frame in the editor, as a
 // click on it does; false when the frame has no bar.
 bool SelectBottomBar(TFrmEDocAccCnt &w)
@@ -755,42 +907,74 @@ TEST_F(DemoArchive, TheDatabaseCheckKeepsEveryPrice)
 }
 
 // The left-hand and the right-hand tilt-and-turn fittings hang the sash on
-// opposite sides: each turns on its own side's bar and not on the other's.
+// opposite sides: each turns on its own side's bar and not on the other's,
+// and takes its handle, the handle's row included, on the other upright; in
+// the window system and in the door system, whose window sashes beside a
+// leaf take them too.
 TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
 {
     TLastNewIzd memory;
     TFrmCreateIzd wizard(m_data, 0, memory);
-    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
-    QString why;
-    std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
-    ASSERT_TRUE(plain) << why.toStdString();
-    plain->Recalc(false);
-    const QByteArray document = SaveIzdDocument(*plain);
-    QMap<QString, QString> hinged; // variant -> "left" / "right"
-    for (int variant = 0;; ++variant) {
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
-        ASSERT_TRUE(izd) << why.toStdString();
-        izd->Recalc(false);
-        ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
-        izd->Recalc(false);
-        TQXKontur &sash = *izd->konturs.back();
-        ASSERT_TRUE(sash.parent_kontur) << "the sash";
-        const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
-        if (variant >= rows.size())
-            break;
-        ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows[variant]));
-        izd->Recalc(false);
-        izd->Recalc(false);
-        const double middle = (sash.x_min + sash.x_max) / 2;
-        QStringList sides;
-        for (const auto &e : sash.elems)
-            if (e->is_rotate && e->soed1 && e->soed2)
-                sides << ((e->soed1->x + e->soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right"));
-        ASSERT_EQ(sides.size(), 1) << rows[variant].var_name.toStdString();
-        hinged.insert(rows[variant].var_name, sides.front());
+    for (const char *system : {"Система 60", "Дверь 70"}) {
+        SCOPED_TRACE(system);
+        bool chosen = false;
+        for (const int idSys : WizardSystems(m_data.IBTransaction1))
+            if (!chosen && wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QString::fromUtf8(system))
+                chosen = true;
+        ASSERT_TRUE(chosen);
+        wizard.EWidth->setText(QStringLiteral("700"));
+        wizard.EHeight->setText(QStringLiteral("1400"));
+        ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+        QString why;
+        std::unique_ptr<TQXIzd> plain = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        ASSERT_TRUE(plain) << why.toStdString();
+        plain->Recalc(false);
+        const QByteArray document = SaveIzdDocument(*plain);
+        QMap<QString, QString> hinged; // variant -> "left" / "right"
+        for (int variant = 0;; ++variant) {
+            std::unique_ptr<TQXIzd> izd = LoadIzdDocument(document, fixturewindow::Engine(), why);
+            ASSERT_TRUE(izd) << why.toStdString();
+            izd->Recalc(false);
+            ASSERT_TRUE(InsertStvInZapoln(izd->konturs.front()->zapolns.front().get()));
+            izd->Recalc(false);
+            TQXKontur &sash = *izd->konturs.back();
+            ASSERT_TRUE(sash.parent_kontur) << "the sash";
+            const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+            if (variant >= rows.size())
+                break;
+            if (rows[variant].furn_name != QStringLiteral("Поворотно-откидная"))
+                continue;
+            ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows[variant]));
+            izd->Recalc(false);
+            izd->Recalc(false);
+            const std::string name = rows[variant].var_name.toStdString();
+            const double middle = (sash.x_min + sash.x_max) / 2;
+            const auto sideOf = [middle](const TQXElem &e) {
+                return (e.soed1->x + e.soed2->x) / 2 < middle ? QStringLiteral("left") : QStringLiteral("right");
+            };
+            QStringList sides, handles;
+            int handleBar = 0;
+            for (const auto &e : sash.elems) {
+                if (e->is_rotate && e->soed1 && e->soed2)
+                    sides << sideOf(*e);
+                if (e->is_ruch && e->soed1 && e->soed2) {
+                    handles << sideOf(*e);
+                    handleBar = e->id;
+                }
+            }
+            ASSERT_EQ(sides.size(), 1) << name;
+            ASSERT_EQ(handles.size(), 1) << name;
+            EXPECT_NE(handles.front().toStdString(), sides.front().toStdString()) << name << ": the handle on the hinges' upright";
+            QList<int> handleRows;
+            for (const TQXCadSpecDetals &row : sash.spec_detals)
+                if (row.mat.art.trimmed() == QStringLiteral("H10"))
+                    handleRows << row.id_obj;
+            EXPECT_EQ(handleRows, QList<int>{handleBar}) << name << ": the handle's row on its bar";
+            hinged.insert(rows[variant].var_name, sides.front());
+        }
+        ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
+        EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
     }
-    ASSERT_TRUE(hinged.contains(QStringLiteral("Левая")) && hinged.contains(QStringLiteral("Правая")));
-    EXPECT_NE(hinged.value(QStringLiteral("Левая")), hinged.value(QStringLiteral("Правая")));
 }
 
 // A door frame stands on its two jambs alike, the threshold between them:

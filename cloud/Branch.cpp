@@ -69,6 +69,8 @@ double DateTimeToDays(const QDateTime &value)
 
 QDateTime DaysToDateTime(double days)
 {
+    if (!std::isfinite(days) || std::abs(days) >= MaxDays)
+        return {};
     const double whole = std::floor(days);
     const qint64 msecs = qRound64((days - whole) * 86400000.0);
     return QDateTime(DayZero.addDays(qint64(whole)), QTime(0, 0)).addMSecs(msecs);
@@ -156,7 +158,7 @@ QVariant TLeaf::GetValue() const
             return {};
         const double d = std::bit_cast<double>(bits.value<quint64>());
         if (LeafType == LeafDate)
-            return std::isfinite(d) && std::abs(d) < 3e6 ? QVariant(DaysToDateTime(d)) : QVariant();
+            return std::isfinite(d) && std::abs(d) < MaxDays ? QVariant(DaysToDateTime(d)) : QVariant();
         return d;
     }
     case LeafCurrency: {

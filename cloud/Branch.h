@@ -69,6 +69,9 @@ public:
     void Clear();
 };
 
-// Days since 30.12.1899 (the fraction the time of day) and back.
+// Days since 30.12.1899 (the fraction the time of day) and back; a number
+// that is not finite or lies this far from that day or farther is no date
+// (an invalid QDateTime).
+inline constexpr double MaxDays = 3e6;
 double DateTimeToDays(const QDateTime &value);
 QDateTime DaysToDateTime(double days);

@@ -10,6 +10,7 @@
 #include "core/MsgBox.h"
 #include "orders/AccOperations.h"
 #include "orders/AccZagEdit.h"
+#include "orders/CounterpartyAdding.h"
 #include "orders/AccSums.h"
 #include "orders/SaveLineIzd.h"
 #include "platform/fb/Error.h"
@@ -224,19 +225,33 @@ bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status)
     return true;
 }
 
+namespace {
+
+std::optional<int> findCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres)
+{
+    fb::Query find(transaction, QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
+    find.setParam(QStringLiteral("name"), name);
+    find.setParam(QStringLiteral("adres"), adres);
+    find.execute();
+    if (!find.next())
+        return std::nullopt;
+    return find.toInt(0);
+}
+
+} // namespace
+
 int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
                           const QString &phone)
 {
+    // Counterparties are stored trimmed: found the same way.
+    const QString storedName = name.trimmed(), storedAdres = adres.trimmed();
     try {
-        // Counterparties are stored trimmed: found the same way.
-        fb::Query find(transaction,
-                       QStringLiteral("select id_pred from spr_pred where name = :name and adres = :adres"));
-        find.setParam(QStringLiteral("name"), name.trimmed());
-        find.setParam(QStringLiteral("adres"), adres.trimmed());
-        find.execute();
-        if (find.next())
-            return find.toInt(0);
-        find.close();
+        if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
+            return *found;
+        HoldCounterpartyAdding(transaction, storedName, storedAdres);
+        // Added and published by another workstation since the first look.
+        if (const std::optional<int> found = findCounterparty(transaction, storedName, storedAdres))
+            return *found;
         TPredValues values;
         values.name = name;
         values.adres = adres;

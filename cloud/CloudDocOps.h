@@ -65,7 +65,9 @@ void RejectCloudDocs(TCloudClient &client, const QList<int> &ids, QObject *conte
 // id); false when the order is missing or has none.
 bool SetOrderCloudStatus(fb::Transaction &transaction, int idDoc, int status);
 // The customer of that name and address, added (group 0) when there is
-// none; 0 on an error.
+// none; 0 on an error. Throws TWordedError when another workstation is
+// adding the same customer and has not published it yet: the adding is held
+// until the transaction ends, so the same customer is never added twice.
 int FindOrAddCounterparty(fb::Transaction &transaction, const QString &name, const QString &adres,
                           const QString &phone);
 // The order whose crew movement carries the cloud id; -1 when none does.

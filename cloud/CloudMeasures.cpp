@@ -9,10 +9,13 @@
 #include "core/DbError.h"
 #include "core/Consts.h"
 #include "core/DbUtils.h"
+#include "core/FrmData.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/MsgBox.h"
+#include "orders/AccLock.h"
 #include "orders/AccOperations.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 
 #include <memory>
@@ -30,12 +33,15 @@ QString leafText(const TBranch &branch, const char *name)
 
 // A measurement's order: the one its crew movement belongs to (comment and
 // status updated) or a new one for its customer.
-int measureOrder(fb::Transaction &transaction, int cloudId, const TBranch &measure)
+int measureOrder(fb::Transaction &transaction, int cloudId, const TBranch &measure,
+                 const std::function<bool(int)> &holdOrder)
 {
     const QString komment = leafText(measure, "KOMMENT");
     const int status = Settings().NEW_MEASURE_STATUS;
     const int order = FindMovesOrder(transaction, cloudId);
     if (order != -1) {
+        if (holdOrder && !holdOrder(order))
+            throw TCloudOrderInUse();
         fb::Query q(transaction,
                     QStringLiteral("update doc_acc_zag set komment = :komment, status = :status where id_doc = :id_doc"));
         q.setParam(QStringLiteral("komment"), komment);
@@ -55,6 +61,48 @@ int measureOrder(fb::Transaction &transaction, int cloudId, const TBranch &measu
     return NewAccZag(transaction, komment, prim, QDateTime::currentDateTime(), 0, 0, status, depno, 0, idPred, docnum);
 }
 
+// The order a measurement went into when it was accepted before (by
+// another workstation, or before the list was refreshed).
+bool measureAcceptedBefore(fb::Transaction &transaction, int cloudId, TCloudMeasureTaken &taken)
+{
+    fb::Query q(transaction, QStringLiteral("select z.id_doc, z.docnum, z.depno from doc_acc_measures m join doc_acc_zag z "
+                                            "on z.id_doc = m.id_doc where m.cloud_id_doc = :cloud_id_doc"));
+    q.setParam(QStringLiteral("cloud_id_doc"), cloudId);
+    q.execute();
+    if (!q.next())
+        return false;
+    taken.order = q.toInt(0);
+    taken.docnum = q.toInt(1);
+    taken.depno = q.toInt(2);
+    taken.acceptedBefore = true;
+    return true;
+}
+
+// Takes the measurement's key before anything of it is written: another
+// workstation taking it at this moment holds the key, unpublished, and this
+// acceptance is turned away whole.
+void claimMeasure(fb::Transaction &transaction, int cloudId)
+{
+    fb::Query q(transaction, QStringLiteral("insert into doc_acc_measures (cloud_id_doc) values (:cloud_id_doc)"));
+    q.setParam(QStringLiteral("cloud_id_doc"), cloudId);
+    try {
+        q.execute();
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
+    }
+}
+
+void setClaimOrder(fb::Transaction &transaction, int cloudId, int order)
+{
+    fb::Query q(transaction,
+                QStringLiteral("update doc_acc_measures set id_doc = :id_doc where cloud_id_doc = :cloud_id_doc"));
+    q.setParam(QStringLiteral("id_doc"), order);
+    q.setParam(QStringLiteral("cloud_id_doc"), cloudId);
+    q.execute();
+}
+
 void attachFiles(fb::Transaction &transaction, int order, const TBranch &measure)
 {
     const TBranch *files = measure.FindBranch(FilesBranch);
@@ -71,6 +119,19 @@ void attachFiles(fb::Transaction &transaction, int order, const TBranch &measure
 }
 
 } // namespace
+
+TCloudMeasureTaken TakeCloudMeasure(fb::Transaction &transaction, int cloudId, const TBranch &measure,
+                                    const std::function<bool(int order)> &holdOrder)
+{
+    TCloudMeasureTaken taken;
+    if (measureAcceptedBefore(transaction, cloudId, taken))
+        return taken;
+    claimMeasure(transaction, cloudId);
+    taken.order = measureOrder(transaction, cloudId, measure, holdOrder);
+    setClaimOrder(transaction, cloudId, taken.order);
+    attachFiles(transaction, taken.order, measure);
+    return taken;
+}
 
 void TasksCallReported(TCloudClient &client, const QString &operation, const TBranch &request, QObject *context,
                        std::function<void(std::optional<TBranch>)> done, const CloudProgress &progress)
@@ -138,6 +199,52 @@ TMemTable CloudMeasureFiles(const TBranch &info, int idDoc)
 
 namespace {
 
+// The record locks of the orders an acceptance changes, held until it ends
+// so that nobody opens them meanwhile. A lock this session held before (the
+// user's own open order) is left as it was.
+class TOrderHolds
+{
+public:
+    explicit TOrderHolds(TFrmData &data) : m_data(data) {}
+    ~TOrderHolds()
+    {
+        for (int idDoc : m_taken) {
+            try {
+                UnlockRecord(m_data, idDoc);
+            } catch (const fb::Error &) {
+                // The connection is gone, and the session's locks with it.
+                m_data.RefreshAllowed = true;
+            }
+        }
+    }
+    TOrderHolds(const TOrderHolds &) = delete;
+    TOrderHolds &operator=(const TOrderHolds &) = delete;
+
+    // False after the lock's message when another session holds it.
+    bool Hold(int idDoc)
+    {
+        if (m_taken.contains(idDoc) || heldHere(idDoc))
+            return true;
+        if (!LockRecord(m_data, idDoc))
+            return false;
+        m_taken.append(idDoc);
+        return true;
+    }
+
+private:
+    bool heldHere(int idDoc)
+    {
+        fb::Query q(m_data.IBTransaction1, QStringLiteral("select 1 from lock_records where tip_record = 1 and "
+                                                          "id_record = :id_record and att_id = current_connection"));
+        q.setParam(QStringLiteral("id_record"), idDoc);
+        q.execute();
+        return q.next();
+    }
+
+    TFrmData &m_data;
+    QList<int> m_taken;
+};
+
 void reportOperationError(const std::exception &e)
 {
     ReportError(e, msg(MsgId::CloudDocOperationError), msg(MsgId::Error), QStringLiteral(": "));
@@ -145,11 +252,24 @@ void reportOperationError(const std::exception &e)
 
 // The loaded measurements taken into orders, unpublished until the service
 // confirms them; a call that never ends for the window undoes them with it.
-void takeMeasures(TCloudClient &client, fb::Transaction &transaction, TBranch request, const TBranch &response,
+void takeMeasures(TCloudClient &client, TFrmData &data, TBranch request, const TBranch &response,
                   QObject *context, std::function<void(const TCloudMeasuresLoaded &)> done)
 {
+    fb::Transaction &transaction = data.IBTransaction1;
     TCloudMeasuresLoaded result;
+    auto holds = std::make_shared<TOrderHolds>(data);
+    const auto holdOrder = [&holds](int order) { return holds->Hold(order); };
     std::shared_ptr<TUnitOfWork> unit;
+    const auto loadError = [](const QString &name, const QString &text) {
+        ShowError(msg(MsgId::CloudDocLoadError) + QStringLiteral(" №") + name + QStringLiteral(": ") + text,
+                  msg(MsgId::Error));
+    };
+    // Undone whole, and the orders let go, before the message.
+    const auto undo = [&unit, &holds] {
+        unit.reset();
+        holds.reset();
+    };
+    QString current;
     try {
         unit = std::make_shared<TUnitOfWork>(transaction);
         for (const TBranch &measure : response.BranchesArray) {
@@ -157,31 +277,50 @@ void takeMeasures(TCloudClient &client, fb::Transaction &transaction, TBranch re
             if (!request.FindBranch(measure.BranchName))
                 continue;
             if (measure.FindLeaf(ErrorLeaf)) {
-                ShowError(msg(MsgId::CloudDocLoadError) + QStringLiteral(" №") + measure.BranchName + QStringLiteral(": ") +
-                              measure.LeafValue(ErrorLeaf).toString(),
-                          msg(MsgId::Error));
+                loadError(measure.BranchName, measure.LeafValue(ErrorLeaf).toString());
                 request.DeleteBranch(measure.BranchName);
                 continue;
             }
-            const int order = measureOrder(transaction, measure.BranchName.toInt(), measure);
-            attachFiles(transaction, order, measure);
-            result.lastOrder = order;
+            current = measure.BranchName;
+            const TCloudMeasureTaken taken = TakeCloudMeasure(transaction, current.toInt(), measure, holdOrder);
+            if (taken.acceptedBefore) {
+                // Its order is there, confirmed by whoever made it: told like
+                // a measurement the service cannot give, and left out.
+                loadError(current, msgFormat(MsgId::PackOrderSkipped, taken.docnum, taken.depno));
+                request.DeleteBranch(current);
+                continue;
+            }
+            result.lastOrder = taken.order;
         }
+    } catch (const TCloudOrderInUse &) {
+        undo();
+        done({});
+        return;
+    } catch (const TWordedError &e) {
+        undo();
+        loadError(current, e.words());
+        done({});
+        return;
     } catch (const std::exception &e) {
-        unit.reset();
+        undo();
         reportOperationError(e);
         done({});
         return;
     }
     TasksCallReported(client, QStringLiteral("AcceptMeasurements"), request, context,
-                      [unit, result, done = std::move(done)](std::optional<TBranch> confirmed) mutable {
-                          FinishConfirmedUnit(unit, confirmed.has_value(), result, done, reportOperationError);
+                      [unit, holds, result, done = std::move(done)](std::optional<TBranch> confirmed) mutable {
+                          const std::function<void(const TCloudMeasuresLoaded &)> finish =
+                              [&holds, &done](const TCloudMeasuresLoaded &loaded) {
+                                  holds.reset();
+                                  done(loaded);
+                              };
+                          FinishConfirmedUnit(unit, confirmed.has_value(), result, finish, reportOperationError);
                       });
 }
 
 } // namespace
 
-void LoadCloudMeasures(TCloudClient &client, fb::Transaction &transaction, const QList<int> &ids, QProgressBar *bar,
+void LoadCloudMeasures(TCloudClient &client, TFrmData &data, const QList<int> &ids, QProgressBar *bar,
                        QObject *context, std::function<void(const TCloudMeasuresLoaded &)> done)
 {
     TBranch request = TasksRequest(client.Session, QStringLiteral("LOAD_MEASUREMENTS"));
@@ -190,12 +329,12 @@ void LoadCloudMeasures(TCloudClient &client, fb::Transaction &transaction, const
             request.AddBranch(QString::number(id));
     TasksCallReported(
         client, QStringLiteral("LoadMeasurements"), request, context,
-        [&client, &transaction, request, context, done = std::move(done)](std::optional<TBranch> response) {
+        [&client, &data, request, context, done = std::move(done)](std::optional<TBranch> response) {
             if (!response) {
                 done({});
                 return;
             }
-            takeMeasures(client, transaction, request, *response, context, done);
+            takeMeasures(client, data, request, *response, context, done);
         },
         TTransferProgress(bar, nullptr));
 }

@@ -13,6 +13,9 @@ const QByteArray Magic("QXMT");
 constexpr quint16 Version = 1;
 constexpr int MaxFields = 1024;
 constexpr int MaxNameLength = 255;
+// A value takes a byte of the stream at the least (a null) and a QVariant in
+// memory: a table holds at most this many, whatever the stream's size.
+constexpr quint64 MaxValues = quint64(1) << 20;
 
 bool knownType(int type)
 {
@@ -210,6 +213,8 @@ TMemTable ReadMemTable(const QByteArray &stream)
     // Each value takes at least its null flag.
     if (recordCount > quint64(in.left()) / quint64(fieldCount))
         fail("more records than the stream holds");
+    if (quint64(recordCount) * quint64(fieldCount) > MaxValues)
+        fail("more values than a table holds");
     table.records.reserve(recordCount);
     for (quint32 r = 0; r < recordCount; ++r) {
         QVariantList record;

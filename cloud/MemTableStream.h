@@ -23,7 +23,7 @@
 //                the name in UTF-16LE, type uint16 (a leaf type code:
 //                3 int32, 5 double, 7 date-time, 8 text, 11 Boolean,
 //                20 int64, 0x2011 bytes)
-//   record count uint32
+//   record count uint32 (records times fields at most 1,048,576)
 //   each record, each field in order: uint8 0 (null) or 1, then the value:
 //                int32 4 bytes, double 8, date-time 8 (a double of days
 //                since 30.12.1899), Boolean 1 (0 false), int64 8, text

@@ -33,6 +33,18 @@ QString formatNumber(double value, bool wholeDigit)
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
+// Sorts the items by name (ordinal UTF-16 order, as a branch keeps them) and
+// drops every repeat of a name after its first.
+template <typename Item, typename Name>
+void sortKeepingFirst(std::vector<Item> &items, Name name)
+{
+    std::stable_sort(items.begin(), items.end(), [&name](const Item &a, const Item &b) {
+        return QStringView(name(a)).compare(name(b), Qt::CaseSensitive) < 0;
+    });
+    items.erase(std::unique(items.begin(), items.end(), [&name](const Item &a, const Item &b) { return name(a) == name(b); }),
+                items.end());
+}
+
 } // namespace
 
 SoapValue BranchToSoap(const TBranch &branch, const QString &elementName)
@@ -50,20 +62,23 @@ SoapValue BranchToSoap(const TBranch &branch, const QString &elementName)
 TBranch BranchFromSoap(const SoapValue &value)
 {
     TBranch branch(value.child(QStringLiteral("BranchName")).text);
-    for (const SoapValue &item : value.child(QStringLiteral("LeafsArray")).children) {
-        const QString name = item.child(QStringLiteral("LeafName")).text;
-        if (branch.FindLeaf(name))
-            continue;
-        TLeaf &leaf = branch.SetLeaf(name, {});
+    const QList<SoapValue> &leaves = value.child(QStringLiteral("LeafsArray")).children;
+    branch.LeafsArray.reserve(size_t(leaves.size()));
+    for (const SoapValue &item : leaves) {
+        TLeaf &leaf = branch.LeafsArray.emplace_back();
+        leaf.LeafName = item.child(QStringLiteral("LeafName")).text;
         leaf.LeafType = item.child(QStringLiteral("LeafType")).toInt();
         leaf.LeafBody = QByteArray::fromBase64(item.child(QStringLiteral("LeafBody")).text.toLatin1());
     }
-    for (const SoapValue &item : value.child(QStringLiteral("BranchesArray")).children) {
-        TBranch sub = BranchFromSoap(item);
-        if (branch.FindBranch(sub.BranchName))
-            continue;
-        branch.AddBranch(sub.BranchName) = std::move(sub);
-    }
+    const QList<SoapValue> &branches = value.child(QStringLiteral("BranchesArray")).children;
+    branch.BranchesArray.reserve(size_t(branches.size()));
+    for (const SoapValue &item : branches)
+        branch.BranchesArray.push_back(BranchFromSoap(item));
+    // Sorted once, not kept sorted leaf by leaf (an answer of names in
+    // reverse would shift every leaf read so far for each new one); of a
+    // name given twice the first counts.
+    sortKeepingFirst(branch.LeafsArray, [](const TLeaf &leaf) -> const QString & { return leaf.LeafName; });
+    sortKeepingFirst(branch.BranchesArray, [](const TBranch &sub) -> const QString & { return sub.BranchName; });
     return branch;
 }
 

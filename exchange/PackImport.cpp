@@ -8,6 +8,7 @@
 #include "exchange/PackFormat.h"
 #include "model/SprLookups.h"
 #include "orders/AccSums.h"
+#include "orders/CounterpartyAdding.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -232,16 +233,24 @@ int Importer::pred(const PackNode &pred, int docnum, int depno)
     }
     // A customer without an address is stored with an empty one, so that the next import finds it.
     const QString adres = pred.value(u"adres");
-    fb::Query &find = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
-                                                        "coalesce(ADRES, '') = :adres order by ID_PRED"));
-    find.setParam(QStringLiteral("name"), name);
-    find.setParam(QStringLiteral("adres"), adres);
-    find.execute();
-    if (find.next()) {
-        const int id = find.toInt(0);
-        find.close();
+    const auto find = [&] {
+        fb::Query &q = query(m_findPred, QStringLiteral("select first 1 ID_PRED from SPR_PRED where NAME = :name and "
+                                                         "coalesce(ADRES, '') = :adres order by ID_PRED"));
+        q.setParam(QStringLiteral("name"), name);
+        q.setParam(QStringLiteral("adres"), adres);
+        q.execute();
+        const int id = q.next() ? q.toInt(0) : 0;
+        q.close();
         return id;
-    }
+    };
+    if (const int id = find())
+        return id;
+    // Another workstation may be adding the same customer at this moment:
+    // held until this unit of work ends, then looked for again (published
+    // meanwhile it is found; still being added there, the import is refused).
+    HoldCounterpartyAdding(m_tr, name, adres);
+    if (const int id = find())
+        return id;
     fb::Query &ins = query(m_insPred, QStringLiteral("insert into SPR_PRED (ID_PRED, ID_GROUP, NAME, ADRES, PHONE, INN, "
                                                       "OGRN, RS, KS, BIK, BANK, PASSPORT, DEPNO, COD_PRED) values (:ID_PRED, "
                                                       "0, :NAME, :ADRES, :PHONE, :INN, :OGRN, :RS, :KS, :BIK, :BANK, "

@@ -450,7 +450,7 @@ void TFrmCloudDoc::AMeasureLoadExecute()
     AMeasureLoad->setEnabled(false);
     TCloudClient &client = CloudClient();
     Cloud2UpdateSession(client.Session);
-    LoadCloudMeasures(client, m_data.IBTransaction1, ids, ProgressBar, this, [this](const TCloudMeasuresLoaded &loaded) {
+    LoadCloudMeasures(client, m_data, ids, ProgressBar, this, [this](const TCloudMeasuresLoaded &loaded) {
         AMeasureLoad->setEnabled(true);
         m_measuresLoading = false;
         if (!loaded.done)

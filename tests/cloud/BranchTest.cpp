@@ -1,3 +1,4 @@
+#include "cloud/Soap.h"
 #include "cloud/TasksClient.h"
 #include "tests/cloud/CloudServerTest.h"
 
@@ -101,6 +102,42 @@ TEST(Branch, ResourceTexts)
     EXPECT_EQ(TaskResourceText(2.5, 12.75), u"2.5/12.75");
     EXPECT_EQ(TaskResourceText(0, 0.5), u"0/.5");
     EXPECT_EQ(TaskResourceText(4, 0), u"Не определено");
+}
+
+TEST(Branch, AnAnswerOfManyLeavesInReverseOrderReadsSortedFirstOneKept)
+{
+    // A large answer whose names come in reverse: read sorted, each name
+    // once, the first of a repeated name kept, in one pass over the answer
+    // rather than one shift of every leaf read so far per leaf.
+    constexpr int count = 200'000;
+    SoapValue leaves{QStringLiteral("LeafsArray"), {}, {}, {}, {}, false};
+    SoapValue branches{QStringLiteral("BranchesArray"), {}, {}, {}, {}, false};
+    for (int i = count; i-- > 0;) {
+        const QString name = QString::number(i).rightJustified(6, u'0');
+        leaves.children.append({QStringLiteral("item"), {}, {}, {},
+                                {SoapValue::string(QStringLiteral("LeafName"), name),
+                                 SoapValue::integer(QStringLiteral("LeafType"), LeafInt32)}, false});
+        if (i % 4 == 0)
+            branches.children.append({QStringLiteral("item"), {}, {}, {},
+                                      {SoapValue::string(QStringLiteral("BranchName"), name)}, false});
+    }
+    for (int i = 0; i < count; i += 2)
+        leaves.children.append({QStringLiteral("item"), {}, {}, {},
+                                {SoapValue::string(QStringLiteral("LeafName"), QString::number(i).rightJustified(6, u'0')),
+                                 SoapValue::integer(QStringLiteral("LeafType"), LeafText)}, false});
+    branches.children.append(branches.children.front());
+    const SoapValue tree{QStringLiteral("return"), {}, {}, {},
+                         {SoapValue::string(QStringLiteral("BranchName"), QStringLiteral("R")), leaves, branches}, false};
+
+    const TBranch read = BranchFromSoap(tree);
+    ASSERT_EQ(read.LeafsArray.size(), size_t(count));
+    ASSERT_EQ(read.BranchesArray.size(), size_t(count / 4));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(read.LeafsArray[size_t(i)].LeafName, QString::number(i).rightJustified(6, u'0'));
+        ASSERT_EQ(read.LeafsArray[size_t(i)].LeafType, LeafInt32) << i;
+    }
+    for (int i = 0; i < count / 4; ++i)
+        ASSERT_EQ(read.BranchesArray[size_t(i)].BranchName, QString::number(4 * i).rightJustified(6, u'0'));
 }
 
 class TasksTree : public CloudServerTest

@@ -1,10 +1,12 @@
 #include "cloud/Cloud2Client.h"
 #include "cloud/CloudDocOps.h"
+#include "cloud/CloudMeasures.h"
 #include "cloud/MemTableModel.h"
 #include "cloud/OrdersPayloadDocs.h"
 #include "cloud/TasksClient.h"
 #include "cloud/forms/FrmCloudDoc.h"
 #include "core/Consts.h"
+#include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/Messages.h"
 #include "orders/AccOperations.h"
@@ -35,6 +37,7 @@ struct FakeCloud
     TBranch loaded;         // the answer to "LOAD_MEASUREMENTS"
     QString acceptError;    // "ERROR_MESSAGE" of "AcceptMeasurements"
     QList<TBranch> measureRequests;
+    std::function<void()> onAcceptMeasurements; // as "AcceptMeasurements" comes in
 };
 
 SoapValue container(const char *name, const QByteArray &bytes)
@@ -159,6 +162,8 @@ protected:
             }
             if (op == u"AcceptMeasurements") {
                 m_cloud.measureRequests.append(input);
+                if (m_cloud.onAcceptMeasurements)
+                    m_cloud.onAcceptMeasurements();
                 if (!m_cloud.acceptError.isEmpty())
                     answer.SetLeaf(QStringLiteral("ERROR_MESSAGE"), m_cloud.acceptError);
             }
@@ -438,6 +443,235 @@ TEST_F(CloudDocWindow, ARequestAnotherWorkstationIsAcceptingBecomesOneOrder)
                   (QList<QVariantList>{{501, 1}, {503, 1}}));
         exec(QStringLiteral("delete from doc_acc_zag"));
         m_data.CommitWork();
+    }
+}
+
+// Another workstation takes a measurement into its order at the same moment
+// and waits, unpublished, for its confirmation. This workstation undoes all it
+// did (the measurement before it too), says why and confirms nothing. Tried
+// again, it finds the measurement accepted once the other has published its
+// order and confirms only the rest, or takes it itself when the other gave up.
+// A measurement goes into one order, whether new or its crew's.
+TEST_F(CloudDocWindow, AMeasurementAnotherWorkstationIsAcceptingBecomesOneOrder)
+{
+    order(900, 1, 77, QStringLiteral("2026-02-01"));
+    exec(QStringLiteral("insert into doc_moves_brig (id_doc, id_move, cloud_id_doc, komment) values (900, 1, 703, 'выезд')"));
+    m_data.CommitWork();
+    m_cloud.info.SetLeaf(QStringLiteral("DOC_ACC_ZAG"), WriteMemTable(measuresTable({705, 702})));
+    const struct
+    {
+        const char *what;
+        int other;          // the measurement the other takes
+        bool otherPublishes;
+    } cases[] = {{"a new order, the other publishes", 702, true},
+                 {"a new order, the other gives up", 702, false},
+                 {"the crew's order, the other publishes", 703, true},
+                 {"the crew's order, the other gives up", 703, false}};
+    const QString ask = QStringLiteral("Загрузить выбранные документы?");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_cloud.loaded = TBranch(QStringLiteral("LOAD_MEASUREMENTS"));
+        loadedMeasure(m_cloud.loaded, 705, 2);
+        loadedMeasure(m_cloud.loaded, c.other, 2);
+        m_cloud.info.SetLeaf(QStringLiteral("DOC_ACC_ZAG"), WriteMemTable(measuresTable({705, c.other})));
+        fb::Connection other(s_db->params());
+        fb::Transaction tr(other);
+        auto waiting = std::make_unique<TUnitOfWork>(tr);
+        const int otherOrder =
+            TakeCloudMeasure(tr, c.other, *m_cloud.loaded.FindBranch(QString::number(c.other))).order;
+        const auto window = open();
+        select(window->GrdMeasures, {0, 1});
+        m_cloud.measureRequests.clear();
+        m_boxes.clear();
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->AMeasureLoad->trigger();
+        settle(*window);
+        EXPECT_EQ(m_boxes.texts(), (QStringList{ask, QStringLiteral("Ошибка загрузки документа №%1: ").arg(c.other) +
+                                                             msg(MsgId::DbErrorLockConflict)}));
+        ASSERT_EQ(m_cloud.measureRequests.size(), 1) << "nothing confirmed";
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 1);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_files"))[0][0], 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from spr_pred"))[0][0], 0);
+        EXPECT_TRUE(m_journal.isEmpty());
+
+        if (c.otherPublishes)
+            waiting->Commit();
+        waiting.reset();
+        const QVariantList otherNumber =
+            c.otherPublishes
+                ? published(QStringLiteral("select docnum, depno from doc_acc_zag where id_doc = %1").arg(otherOrder))[0]
+                : QVariantList{0, 0};
+        select(window->GrdMeasures, {0, 1});
+        m_cloud.measureRequests.clear();
+        m_boxes.clear();
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->AMeasureLoad->trigger();
+        settle(*window);
+        QStringList told{ask};
+        if (c.otherPublishes)
+            told << QStringLiteral("Ошибка загрузки документа №%1: ").arg(c.other) +
+                        msgFormat(MsgId::PackOrderSkipped, otherNumber[0].toInt(), otherNumber[1].toInt());
+        told << QStringLiteral("Документы успешно загружены");
+        EXPECT_EQ(m_boxes.texts(), told);
+        ASSERT_EQ(m_cloud.measureRequests.size(), 2);
+        QStringList confirmed;
+        for (const TBranch &b : m_cloud.measureRequests[1].BranchesArray)
+            confirmed << b.BranchName;
+        confirmed.sort();
+        EXPECT_EQ(confirmed, c.otherPublishes ? QStringList{"705"} : (QStringList{QString::number(c.other), "705"}));
+        // One order of each new measurement, one customer each; the crew's
+        // order is kept, with one copy of the file of each measurement.
+        EXPECT_EQ(published(QStringLiteral("select p.name, count(*) from doc_acc_zag z join spr_pred p on p.id_pred = z.id_pred "
+                                           "group by p.name")),
+                  c.other == 702 ? (QList<QVariantList>{{QStringLiteral("Петров 702"), 1}, {QStringLiteral("Петров 705"), 1}})
+                                 : (QList<QVariantList>{{QStringLiteral("Петров 705"), 1}}));
+        EXPECT_EQ(published(QStringLiteral("select count(*) from spr_pred"))[0][0], c.other == 702 ? 2 : 1);
+        EXPECT_EQ(published(QStringLiteral("select count(*), count(distinct id_doc) from doc_acc_files")),
+                  (QList<QVariantList>{{2, 2}}));
+        exec(QStringLiteral("delete from doc_acc_zag where id_doc <> 900"));
+        exec(QStringLiteral("delete from doc_acc_files"));
+        exec(QStringLiteral("delete from doc_acc_measures"));
+        exec(QStringLiteral("delete from spr_pred"));
+        m_data.CommitWork();
+        m_journal.clear();
+    }
+}
+
+// A measurement changes its crew's order only while nobody else has it open:
+// another workstation's user holding the order's lock turns the acceptance
+// away with the lock's own words, and nothing is written. The acceptance
+// holds the lock itself until it ends, so nobody opens the order meanwhile;
+// a lock this session held before (the user's own open order) stays held.
+TEST_F(CloudDocWindow, AMeasurementLeavesACrewsOrderSomeoneHasOpenAndHoldsItWhileAccepting)
+{
+    order(900, 1, 77, QStringLiteral("2026-02-01"));
+    exec(QStringLiteral("insert into doc_moves_brig (id_doc, id_move, cloud_id_doc, komment) values (900, 1, 701, 'выезд')"));
+    m_data.CommitWork();
+    m_cloud.info.SetLeaf(QStringLiteral("DOC_ACC_ZAG"), WriteMemTable(measuresTable({702, 701})));
+    m_cloud.loaded = TBranch(QStringLiteral("LOAD_MEASUREMENTS"));
+    loadedMeasure(m_cloud.loaded, 702, 2);
+    loadedMeasure(m_cloud.loaded, 701, 2);
+    const QString ask = QStringLiteral("Загрузить выбранные документы?");
+    const auto lockSet = [](fb::Connection &c, const QString &user) {
+        fb::Transaction tr(c);
+        fb::Query q(tr, QStringLiteral("execute procedure sp_lock_set(1, 900, :u, '10:00:00')"));
+        q.setParam(QStringLiteral("u"), user);
+        q.execute();
+        const int status = q.toInt(0);
+        q.close();
+        tr.commit();
+        return status;
+    };
+    const auto lockUnset = [](fb::Connection &c) {
+        fb::Transaction tr(c);
+        fb::Query q(tr, QStringLiteral("execute procedure sp_lock_unset(1, 900)"));
+        q.execute();
+        q.close();
+        tr.commit();
+    };
+    const auto window = open();
+    {
+        SCOPED_TRACE("open elsewhere");
+        fb::Connection other(s_db->params());
+        ASSERT_EQ(lockSet(other, QStringLiteral("Сидоров")), 0);
+        select(window->GrdMeasures, {0, 1});
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->AMeasureLoad->trigger();
+        settle(*window);
+        EXPECT_EQ(m_boxes.texts(), (QStringList{ask, msg(MsgId::MainDocumentInUse) + QStringLiteral("\nСидоров с 10:00:00")}));
+        ASSERT_EQ(m_cloud.measureRequests.size(), 1) << "nothing confirmed";
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_zag"))[0][0], 1);
+        EXPECT_TRUE(rows(QStringLiteral("select komment from doc_acc_zag where id_doc = 900"))[0][0].isNull());
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from doc_acc_files"))[0][0], 0);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from spr_pred"))[0][0], 0);
+        lockUnset(other);
+    }
+    for (bool openHere : {false, true}) {
+        SCOPED_TRACE(openHere ? "open here" : "open nowhere");
+        if (openHere) {
+            ASSERT_EQ(m_data.SpLockSet(1, 900, m_data.UserName, QStringLiteral("09:00:00")).id_status, 0);
+        }
+        fb::Connection other(s_db->params());
+        int whileAccepting = 0;
+        m_cloud.onAcceptMeasurements = [&] { whileAccepting = lockSet(other, QStringLiteral("Сидоров")); };
+        m_cloud.measureRequests.clear();
+        m_boxes.clear();
+        select(window->GrdMeasures, {0, 1});
+        m_boxes.queueAnswer(MsgAnswer::Yes);
+        window->AMeasureLoad->trigger();
+        settle(*window);
+        m_cloud.onAcceptMeasurements = nullptr;
+        EXPECT_EQ(m_boxes.texts(), (QStringList{ask, QStringLiteral("Документы успешно загружены")}));
+        EXPECT_EQ(whileAccepting, -1) << "the order is held while the acceptance waits";
+        EXPECT_EQ(published(QStringLiteral("select komment from doc_acc_zag where id_doc = 900"))[0][0].toString(),
+                  u"замер 701");
+        // Free once it has ended, or still this session's.
+        EXPECT_EQ(lockSet(other, QStringLiteral("Сидоров")), openHere ? -1 : 0);
+        lockUnset(other);
+        m_data.SpLockUnset(1, 900);
+        exec(QStringLiteral("delete from doc_acc_zag where id_doc <> 900"));
+        exec(QStringLiteral("delete from doc_acc_files"));
+        exec(QStringLiteral("delete from doc_acc_measures"));
+        exec(QStringLiteral("delete from spr_pred"));
+        m_data.CommitWork();
+    }
+}
+
+// A customer is added once however many workstations find it missing at the
+// same moment: while another adds it, unpublished, the find-or-add is
+// refused in words; once the other has published it, it is found; when the
+// other gave up, it is added. Equal names at other addresses, and other
+// names at one address, are other customers and never wait.
+TEST_F(CloudDocWindow, ACustomerTwoWorkstationsAddAtOnceIsAddedOnce)
+{
+    const QString name = QStringLiteral("Петров"), adres = QStringLiteral("ул. Лесная, 1");
+    const struct
+    {
+        const char *what;
+        QString name, adres;
+        bool refused;
+    } cases[] = {{"the same customer", name, adres, true},
+                 {"the same customer, written with spaces around", u' ' + name + u' ', adres + u' ', true},
+                 {"another address", name, QStringLiteral("ул. Лесная, 2"), false},
+                 {"another name", QStringLiteral("Сидоров"), adres, false}};
+    for (bool otherPublishes : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(otherPublishes);
+            fb::Connection other(s_db->params());
+            fb::Transaction tr(other);
+            auto waiting = std::make_unique<TUnitOfWork>(tr);
+            const int theirs = FindOrAddCounterparty(tr, name, adres, QStringLiteral("+7 900 1"));
+            ASSERT_GT(theirs, 0);
+            if (c.refused) {
+                try {
+                    FindOrAddCounterparty(m_data.IBTransaction1, c.name, c.adres, QString());
+                    ADD_FAILURE() << "not refused";
+                } catch (const TWordedError &e) {
+                    EXPECT_EQ(e.words(), msg(MsgId::DbErrorLockConflict));
+                }
+                EXPECT_EQ(rows(QStringLiteral("select count(*) from spr_pred"))[0][0], 0);
+                if (otherPublishes)
+                    waiting->Commit();
+                waiting.reset();
+                const int mine = FindOrAddCounterparty(m_data.IBTransaction1, c.name, c.adres, QString());
+                EXPECT_GT(mine, 0);
+                if (otherPublishes) {
+                    EXPECT_EQ(mine, theirs);
+                }
+            } else {
+                const int mine = FindOrAddCounterparty(m_data.IBTransaction1, c.name, c.adres, QString());
+                EXPECT_GT(mine, 0);
+                EXPECT_NE(mine, theirs);
+                if (otherPublishes)
+                    waiting->Commit();
+                waiting.reset();
+            }
+            m_data.CommitWork();
+            EXPECT_EQ(published(QStringLiteral("select count(*) from spr_pred"))[0][0], otherPublishes && c.refused ? 1 : otherPublishes ? 2 : 1);
+            exec(QStringLiteral("delete from spr_pred"));
+            m_data.CommitWork();
+        }
     }
 }
 

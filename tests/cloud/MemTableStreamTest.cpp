@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace {
 
 TMemTable sample()
@@ -93,6 +95,44 @@ TEST(MemTableStream, AStreamThatIsNotOneIsRefusedWhole)
     for (const auto &c : cases)
         EXPECT_THROW(ReadMemTable(c.bytes), TMemTableError) << c.what;
     EXPECT_NO_THROW(ReadMemTable(good));
+}
+
+// A stream of fields and null flags only.
+QByteArray nullTable(int fieldCount, quint32 recordCount)
+{
+    QByteArray out("QXMT\x01\x00", 6);
+    out += char(fieldCount & 0xff), out += char(fieldCount >> 8);
+    for (int i = 0; i < fieldCount; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        out += char(name.size()), out += '\0';
+        for (const QChar c : name)
+            out += char(c.unicode()), out += '\0';
+        out += QByteArray("\x03\x00", 2);
+    }
+    for (int i = 0; i < 4; ++i)
+        out += char((recordCount >> (8 * i)) & 0xff);
+    return out + QByteArray(qsizetype(recordCount) * fieldCount, '\0');
+}
+
+TEST(MemTableStream, AStreamOfMoreValuesThanATableKeepsIsRefused)
+{
+    // A null takes a byte of the stream and a value's worth of memory: a
+    // stream of a million values is the most a table is read with.
+    const TMemTable widest = ReadMemTable(nullTable(1024, 1024));
+    EXPECT_EQ(widest.recordCount(), 1024);
+    EXPECT_TRUE(widest.records.back().back().isNull());
+    EXPECT_THROW(ReadMemTable(nullTable(1, (1 << 20) + 1)), TMemTableError);
+    EXPECT_THROW(ReadMemTable(nullTable(1024, 1025)), TMemTableError);
+}
+
+TEST(MemTableStream, ADateOfNoDayIsRefused)
+{
+    const double days[] = {std::nan(""), INFINITY, -INFINITY, 1e300, -1e300, 9.3e18, 3e6};
+    for (const double d : days) {
+        QByteArray stream("QXMT\x01\x00\x01\x00\x01\x00" "d\x00\x07\x00\x01\x00\x00\x00\x01", 19);
+        stream += QByteArray(reinterpret_cast<const char *>(&d), 8);
+        EXPECT_THROW(ReadMemTable(stream), TMemTableError) << d;
+    }
 }
 
 TEST(MemTableStream, ATableTheStreamCannotHoldIsNotWritten)

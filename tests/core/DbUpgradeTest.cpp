@@ -308,9 +308,12 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     // Every row is there; the rebuilt columns hold their values (NULL flags
     // read 'F', the script text its UTF-8 bytes).
     const std::map<QString, TableDigest> after = DigestTables(db.connection());
-    // Beside them the totals of the order's lines, made from them.
-    ASSERT_EQ(after.size(), before.size() + 1);
+    // Beside them the totals of the order's lines, made from them, and the
+    // measurements' and customers' keys, empty.
+    ASSERT_EQ(after.size(), before.size() + 3);
     EXPECT_EQ(after.at(QStringLiteral("DOC_ACC_TOTALS")).rows, 1);
+    EXPECT_EQ(after.at(QStringLiteral("DOC_ACC_MEASURES")).rows, 0);
+    EXPECT_EQ(after.at(QStringLiteral("SPR_PRED_LOCKS")).rows, 0);
     // Of each package's rows in the inbox, the one imported, else analysed,
     // else stored first is kept; letters without a code all stay.
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(id_mail || ':' || coalesce(pack_guid, '-'), ' ') from "
@@ -354,6 +357,20 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select body from spr_events")).toByteArray(),
               QStringLiteral("// скрипт события").toUtf8());
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select count(*) from doc_acc_zag where my_flag = 7")).toInt(), 9);
+    // A cloud measurement goes into one order, and goes with it; a
+    // customer's adding is held by its name and address.
+    exec(db.connection(), QStringLiteral("insert into doc_acc_measures (cloud_id_doc, id_doc) values (701, 1)"));
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into doc_acc_measures (cloud_id_doc, id_doc) values (701, 31)")),
+                 fb::Error);
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into doc_acc_measures (cloud_id_doc, id_doc) values (702, 999)")),
+                 fb::Error);
+    exec(db.connection(), QStringLiteral("insert into doc_acc_measures (cloud_id_doc, id_doc) values (703, 38)"));
+    exec(db.connection(), QStringLiteral("delete from doc_acc_zag where id_doc = 38"));
+    EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(cloud_id_doc) from doc_acc_measures")).toString(),
+              QStringLiteral("701"));
+    EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into spr_pred_locks (name, adres) values ('П', 'ул.')")));
+    EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into spr_pred_locks (name, adres) values ('П', 'ул.')")),
+                 fb::Error);
 }
 
 // The journal's search indices, on expressions too, reach a database of the

@@ -416,6 +416,104 @@ TEST_F(PackExchange, TwoWorkstationsImportingTheSameOrderStoreItOnce)
               QStringLiteral("9:8"));
 }
 
+// Two workstations import two different packages that carry the same new
+// customer at the same moment. Customers may share a name, so nothing in the
+// table keeps the second from adding it again: while the first has not
+// committed, the second is refused as a change by another user and keeps
+// nothing of its package (not even an order before that customer's); tried
+// again, it finds the customer the first published, or adds it when the
+// first gave up. Another address or another name is another customer and
+// never waits.
+TEST_F(PackExchange, TwoWorkstationsImportingTheSameNewCustomerAddItOnce)
+{
+    // Each side's first order brings a customer of its own.
+    const auto package = [](int docnum, const QByteArray &first, const QByteArray &pred) {
+        return "<Orvanex-barter_4><paket id_doc=\"4\" docdate=\"01.02.2026\" depno=\"9\" version=\"" +
+               ProgramVersion.toUtf8() + "\"><zakaz docnum=\"" + QByteArray::number(docnum) +
+               "\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\"><pred name=\"" + first + "\"/></zakaz><zakaz docnum=\"" +
+               QByteArray::number(docnum + 1) + "\" depno=\"9\" docdate=\"01.02.2026\" kurs=\"1\">" + pred +
+               "</zakaz></paket></Orvanex-barter_4>";
+    };
+    const QByteArray theirs = package(7, "Кузнецов", "<pred name=\"Петров\" adres=\"ул. Лесная, 1\" phone=\"+7 900 1\"/>");
+    const struct
+    {
+        const char *what;
+        QByteArray pred;
+        bool refused;
+        int petrovs; // customers named so in the end, when the other publishes
+    } cases[] = {
+        {"the same customer", "<pred name=\"Петров\" adres=\"ул. Лесная, 1\"/>", true, 1},
+        {"the same customer, trailing spaces", "<pred name=\"Петров \" adres=\"ул. Лесная, 1 \"/>", true, 1},
+        {"another address", "<pred name=\"Петров\" adres=\"ул. Лесная, 2\"/>", false, 2},
+        {"another name", "<pred name=\"Сидоров\" adres=\"ул. Лесная, 1\"/>", false, 1},
+    };
+    auto target = BooksDatabase();
+    Exec(*target, QStringLiteral("insert into SPR_DEPS (DEPNO, NAME, IS_RECALC_ZENA) values (9, 'Дилер', 'F')"));
+    const auto import = [&](fb::Connection &connection, const QByteArray &xml, QStringList &messages) {
+        fb::Transaction tr(connection);
+        try {
+            ImportPackXml(tr, TEventScriptHooks{}, ReadPackXml(xml), messages);
+        } catch (const std::exception &e) {
+            // The program's transaction goes on: what was kept of the package is published with it.
+            tr.commit();
+            return ErrorTextForUser(e);
+        }
+        tr.commit();
+        return QString();
+    };
+    const QString count = QStringLiteral("select count(*) from SPR_PRED where NAME = '%1'");
+    for (const bool otherPublishes : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(otherPublishes);
+            fb::Connection other(target->params());
+            fb::Transaction otherTr(other);
+            std::optional<TUnitOfWork> otherUnit(std::in_place, otherTr);
+            QStringList otherMessages;
+            ImportPackXml(otherTr, TEventScriptHooks{}, ReadPackXml(theirs), otherMessages);
+
+            QStringList messages;
+            const QString refusal = import(target->connection(), package(20, "Иванов", c.pred), messages);
+            if (c.refused) {
+                EXPECT_EQ(refusal, msg(MsgId::DbErrorLockConflict));
+                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt(), 0);
+                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0);
+            } else {
+                EXPECT_EQ(refusal, QString());
+            }
+            if (otherPublishes)
+                otherUnit->Commit();
+            otherUnit.reset();
+            if (otherPublishes)
+                otherTr.commit();
+            else
+                otherTr.rollback();
+            if (c.refused) {
+                messages.clear();
+                EXPECT_EQ(import(target->connection(), package(20, "Иванов", c.pred), messages), QString());
+            }
+            EXPECT_EQ(messages.filter(QStringLiteral("добавлен")).size(), 2) << messages.join('|').toStdString();
+            EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Петров"))).toInt(),
+                      otherPublishes ? c.petrovs : 1 - (c.pred.contains("Сидоров") ? 1 : 0));
+            EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Иванов"))).toInt(), 1);
+            // Our second order's customer is the one of its name and address.
+            EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG z join SPR_PRED p on "
+                                                     "p.ID_PRED = z.ID_PRED where z.DOCNUM = 21"))
+                          .toInt(),
+                      1);
+            if (otherPublishes && c.refused) {
+                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(distinct ID_PRED) from DOC_ACC_ZAG where "
+                                                         "DOCNUM in (8, 21)"))
+                              .toInt(),
+                          1);
+            }
+            for (const char *sql : {"delete from DOC_ACC_ZAG", "delete from SPR_PRED", "delete from SPR_PRED_LOCKS",
+                                    "delete from DOCNUM_LOCK"})
+                Exec(*target, QLatin1String(sql));
+        }
+    }
+}
+
 TEST_F(PackExchange, OldPackageIsReadAfterBothWarnings)
 {
     auto target = BooksDatabase();

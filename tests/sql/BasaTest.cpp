@@ -19,7 +19,7 @@ namespace {
 // exactly these.
 const QStringList kTables = {
     "AKS_NABOR_CNT", "AKS_NABOR_GROUP", "AKS_NABOR_ZAG", "DOCNUM_LOCK", "DOC_ACC_CNT", "DOC_ACC_CNT_AKS",
-    "DOC_ACC_CNT_CONS", "DOC_ACC_CNT_DETALS", "DOC_ACC_CNT_ELEM", "DOC_ACC_FILES", "DOC_ACC_JOB", "DOC_ACC_PLAT",
+    "DOC_ACC_CNT_CONS", "DOC_ACC_CNT_DETALS", "DOC_ACC_CNT_ELEM", "DOC_ACC_FILES", "DOC_ACC_JOB", "DOC_ACC_MEASURES", "DOC_ACC_PLAT",
     "DOC_ACC_TOTALS", "DOC_ACC_ZAG", "DOC_MOVES_BRIG", "DOC_PACK_CNT", "DOC_PACK_ZAG", "LOCK_RECORDS", "MAIL_INBOX",
     "NET_TIP_BAUART", "PROCESS_ITEMS", "RSH_PARAM_NAME", "RSH_PARAM_VALUE", "RSH_SPR_TIP_FURN",
     "RSH_SPR_TIP_FURN_ELEM", "RSH_SPR_TIP_FURN_VAR", "RSH_STR_FURNS", "RSH_STR_FURNS_ELEMS", "RSH_STR_FURNS_KOMPL",
@@ -27,7 +27,7 @@ const QStringList kTables = {
     "SPR_COLOR", "SPR_COLOR_GROUP1", "SPR_COLOR_GROUP2", "SPR_COLOR_GROUP3", "SPR_CONST", "SPR_DEPS", "SPR_DIFF",
     "SPR_EVENTS", "SPR_JAL_CNT", "SPR_JAL_CNT_PRIM", "SPR_JAL_RSH", "SPR_JAL_ZAG", "SPR_MAT", "SPR_MAT_GROUP",
     "SPR_MAT_TIP", "SPR_MAT_ZENA", "SPR_MOSK_CNT", "SPR_MOSK_ZAG", "SPR_PLUGINS", "SPR_PRED", "SPR_PRED_GROUP",
-    "SPR_PRED_REKV_NAME", "SPR_PRED_REKV_VALUE", "SPR_PR_SYS", "SPR_PR_SYS_GROUP", "SPR_PR_SYS_PARAMS",
+    "SPR_PRED_LOCKS", "SPR_PRED_REKV_NAME", "SPR_PRED_REKV_VALUE", "SPR_PR_SYS", "SPR_PR_SYS_GROUP", "SPR_PR_SYS_PARAMS",
     "SPR_PR_SYS_PROFILS", "SPR_PR_SYS_VST_PARAMS", "SPR_PR_SYS_VST_SPEC", "SPR_PR_SYS_VST_ZAG", "SPR_REP_FORMS",
     "SPR_REP_FORMS_VAL", "SPR_RSH_KOMPL_CNT", "SPR_RSH_KOMPL_CNT_PARAMS", "SPR_RSH_KOMPL_ZAG", "SPR_RSH_PARAM_PRIM",
     "SPR_RSH_PRIL_CNT", "SPR_RSH_PRIL_MAT", "SPR_RSH_PRIL_ZAG", "SPR_RSH_SOED_CNT", "SPR_RSH_SOED_SPEC",
@@ -465,6 +465,7 @@ TEST_F(BasaTest, DeletingAHeaderOrALineLeavesNoRowsBehind)
         {"DOC_ACC_PLAT", "insert into doc_acc_plat (id_doc, id_plat) values (:d, :d)"},
         {"DOC_MOVES_BRIG", "insert into doc_moves_brig (id_doc, id_move) values (:d, 1)"},
         {"DOC_ACC_FILES", "insert into doc_acc_files (id_doc, id_file) values (:d, 1)"},
+        {"DOC_ACC_MEASURES", "insert into doc_acc_measures (cloud_id_doc, id_doc) values (700 + :d, :d)"},
         {"DOC_PACK_CNT", "insert into doc_pack_cnt (id_doc, id_str, id_doc_acc) values (7, :d, :d)"},
     };
     fb::Transaction tr(db->connection());

@@ -55,6 +55,10 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_VST");
     case Generator::GEN_ID_MONT:
         return QStringLiteral("GEN_ID_MONT");
+    case Generator::GEN_ID_COLOR:
+        return QStringLiteral("GEN_ID_COLOR");
+    case Generator::GEN_ID_MOSK:
+        return QStringLiteral("GEN_ID_MOSK");
     }
     return QString();
 }
@@ -121,12 +125,16 @@ QString IdName(IdColumn column)
 
 int NextKeyAbove(fb::Transaction &transaction, Generator generator, IdTable table, IdColumn column)
 {
+    return NextGenIdFrom(transaction, generator, NextMaxId(transaction, table, column));
+}
+
+int NextGenIdFrom(fb::Transaction &transaction, Generator generator, int least)
+{
     const QString name = nameOf(generator);
     const int next = NextGenId(transaction, generator);
-    const int above = NextMaxId(transaction, table, column);
-    if (next >= above)
+    if (next >= least)
         return next;
-    return checkedInt(fb::nextValue(transaction, name, above - next), name);
+    return checkedInt(fb::nextValue(transaction, name, qint64(least) - next), name);
 }
 
 int NextMaxId(fb::Transaction &transaction, IdTable table, IdColumn column, std::initializer_list<IdFilter> filter)

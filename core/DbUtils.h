@@ -41,9 +41,20 @@ private:
 };
 
 // The generators that number order headers, order lines and payments, and
-// the profile-system keys that products keep (system, profile entry, insert,
-// installation variant), which must never be given again.
-enum class Generator { GEN_ID_DOC, GEN_ID_STR, GEN_ID_PLAT, GEN_ID_SYS, GEN_ID_SYS_STR, GEN_ID_VST, GEN_ID_MONT };
+// the keys that products and other rows keep without a foreign key (system,
+// profile entry, insert, installation variant, colour, net kind), which must
+// never be given again.
+enum class Generator {
+    GEN_ID_DOC,
+    GEN_ID_STR,
+    GEN_ID_PLAT,
+    GEN_ID_SYS,
+    GEN_ID_SYS_STR,
+    GEN_ID_VST,
+    GEN_ID_MONT,
+    GEN_ID_COLOR,
+    GEN_ID_MOSK
+};
 
 // The next value of the generator, taken in the given transaction. Values
 // are unique across connections and not given back on rollback.
@@ -113,6 +124,10 @@ int InsertUnderNextMaxId(fb::Transaction &transaction, fb::Query &insert, const 
 // that also receives rows from elsewhere (a settings import) moves the
 // generator past them, so a key once used is not given again.
 int NextKeyAbove(fb::Transaction &transaction, Generator generator, IdTable table, IdColumn column);
+
+// The generator's next value, moved up to `least` first when it lies below:
+// a key never given before and not below `least`.
+int NextGenIdFrom(fb::Transaction &transaction, Generator generator, int least);
 
 // x rounded to count decimals (0 to 9), halves to even, as the binary value
 // of x times 10^count lies: 0.25 gives 0.2, 0.35 gives 0.3 (3.4999...).

@@ -1,5 +1,6 @@
 #include "refbooks/BookKeys.h"
 
+#include "core/DbUtils.h"
 #include "platform/fb/Query.h"
 
 #include <QStringList>
@@ -12,4 +13,9 @@ int NextFreeKey(fb::Transaction &transaction, std::initializer_list<TKeyColumn> 
     fb::Query q(transaction, QStringLiteral("select max(k) from (%1)").arg(parts.join(QStringLiteral(" union all "))));
     q.execute();
     return (q.next() && !q.isNull(0) ? q.value(0).toInt() : 0) + 1;
+}
+
+int NextFreeKey(fb::Transaction &transaction, Generator generator, std::initializer_list<TKeyColumn> columns)
+{
+    return NextGenIdFrom(transaction, generator, NextFreeKey(transaction, columns));
 }

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+enum class Generator;
+
 namespace fb {
 class Transaction;
 }
@@ -20,3 +22,9 @@ struct TKeyColumn
 // new header never finds rows that a deleted one left behind. Names come
 // only from the callers' code.
 int NextFreeKey(fb::Transaction &transaction, std::initializer_list<TKeyColumn> columns);
+
+// The same floor, for keys that rows elsewhere name with no foreign key and
+// that a delete leaves named there: the key comes from the generator, moved
+// above every key in the columns first, so that a key once given is never
+// given again, on this workstation or another.
+int NextFreeKey(fb::Transaction &transaction, Generator generator, std::initializer_list<TKeyColumn> columns);

@@ -1,5 +1,6 @@
 #include "refbooks/ColorBooks.h"
 
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/BookKeys.h"
@@ -37,9 +38,11 @@ TColorBooks::TColorBooks(TFrmData &data, TRefBook &colors, QObject *owner)
     // The simple colours a compound colour is made of.
     for (const QString &part : {QStringLiteral("ID_COLOR_IN"), QStringLiteral("ID_COLOR_OUT")})
         Colors.Refs.append({part, QStringLiteral("select id_color from spr_color where id_color = :%1 with lock").arg(part)});
+    // Orders, products and settings name colours with no foreign key, and a
+    // deleted colour stays named there: its number is never given again.
     Colors.NewKey = [&tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_COLOR"),
-                     NextFreeKey(tr, {{"SPR_COLOR", "ID_COLOR"}, {"SPR_COLOR_GROUP3", "ID_COLOR"}}));
+        row.setField(QStringLiteral("ID_COLOR"), NextFreeKey(tr, Generator::GEN_ID_COLOR,
+                                                             {{"SPR_COLOR", "ID_COLOR"}, {"SPR_COLOR_GROUP3", "ID_COLOR"}}));
     };
     Colors.Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("VID"), 0);

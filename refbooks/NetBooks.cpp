@@ -1,5 +1,6 @@
 #include "refbooks/NetBooks.h"
 
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
@@ -30,8 +31,11 @@ TNetBooks::TNetBooks(TFrmData &data, TRefBook &kinds, QObject *owner) : Kinds(ki
                    {QStringLiteral("NAME"), QStringLiteral("DELTA_W"), QStringLiteral("DELTA_H")}, QStringLiteral("name"));
     Kinds.FeedsCache = true;
     Kinds.EditRight = Right::TechBooksEdit;
+    // Stored products name their kind with no foreign key, and a deleted kind
+    // stays named there: its number is never given again.
     Kinds.NewKey = [&tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_MOSK"), NextFreeKey(tr, {{"SPR_MOSK_ZAG", "ID_MOSK"}, {"SPR_MOSK_CNT", "ID_MOSK"}}));
+        row.setField(QStringLiteral("ID_MOSK"), NextFreeKey(tr, Generator::GEN_ID_MOSK,
+                                                            {{"SPR_MOSK_ZAG", "ID_MOSK"}, {"SPR_MOSK_CNT", "ID_MOSK"}}));
     };
     Kinds.Defaults = [](Dataset &row) {
         row.setField(QStringLiteral("NAME"), msg(MsgId::MosquitoNet));

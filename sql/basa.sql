@@ -1510,6 +1510,11 @@ CREATE GENERATOR "GEN_ID_SYS";
 CREATE GENERATOR "GEN_ID_SYS_STR";
 CREATE GENERATOR "GEN_ID_VST";
 CREATE GENERATOR "GEN_ID_MONT";
+/* Numbers of colours and of net kinds, which orders, products and settings
+   keep after the row is deleted; never given twice: the book takes them
+   above every row, and a delete moves them past the deleted row. */
+CREATE GENERATOR "GEN_ID_COLOR";
+CREATE GENERATOR "GEN_ID_MOSK";
 
 /* The book's own colours and the special colour codes, the latter named for
    the session: the data module sets QX_COLOR<id> in USER_SESSION on every
@@ -2185,6 +2190,30 @@ ACTIVE AFTER INSERT POSITION 0
 AS
 begin
   post_event 'EV_PROCESS';
+end ^
+
+/* A deleted colour's number stays taken: whatever deletes the row (the
+   book, another workstation, a settings import), the numbers' generator is
+   moved up to it, so the book never gives it again. */
+CREATE TRIGGER "SPR_COLOR_AD" FOR "SPR_COLOR" 
+ACTIVE AFTER DELETE POSITION 0
+AS
+declare variable taken bigint;
+begin
+  taken = gen_id(gen_id_color, 0);
+  if (taken < old.id_color) then
+    taken = gen_id(gen_id_color, old.id_color - taken);
+end ^
+
+/* The same for a deleted net kind. */
+CREATE TRIGGER "SPR_MOSK_ZAG_AD" FOR "SPR_MOSK_ZAG" 
+ACTIVE AFTER DELETE POSITION 0
+AS
+declare variable taken bigint;
+begin
+  taken = gen_id(gen_id_mosk, 0);
+  if (taken < old.id_mosk) then
+    taken = gen_id(gen_id_mosk, old.id_mosk - taken);
 end ^
 
 /* A system written with an explicit NULL for IS_HIDE is shown. */

@@ -50,7 +50,7 @@ TEST(DbStructure, BothFormsOfTheScriptReadAlike)
     master.ReadScript(readFile(TempDatabase::basaScript()));
     EXPECT_GT(master.tables.size(), 90u);
     EXPECT_EQ(master.procedures.size(), 12u);
-    EXPECT_EQ(master.triggers.size(), 10u);
+    EXPECT_EQ(master.triggers.size(), 12u);
     // The totals of the lines are made with their trigger.
     EXPECT_EQ(master.triggers.at(QStringLiteral("DOC_ACC_CNT_TOTALS")).fill.size(), 2);
     const TDbColumn *manual = master.tables.at(QStringLiteral("DOC_ACC_CNT")).column(QStringLiteral("IS_MANUAL"));
@@ -329,6 +329,13 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (22, 'k:0')")));
     EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (23, 'k:0')")),
                  fb::Error);
+    // Colour and net-kind numbers come from their generators, which start
+    // below every row and are moved above them at their first use.
+    for (const char *generator : {"gen_id_color", "gen_id_mosk"})
+        EXPECT_EQ(scalar(db.connection(), QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(generator)))
+                      .toLongLong(),
+                  0)
+            << generator;
     // Every order stays; of the orders of one cloud request the first keeps
     // its code, and a code of 0 is none.
     EXPECT_EQ(scalar(db.connection(), QStringLiteral("select list(id_doc || ':' || coalesce(cloud_id_doc, '-'), ' ') from "

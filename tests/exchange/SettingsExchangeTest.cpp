@@ -693,8 +693,9 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
               QStringLiteral("101,102,103"));
     EXPECT_EQ(sinceBefore("select count(*) from SPR_EVENTS where rdb$record_version > %1"), QStringLiteral("1"));
     EXPECT_EQ(RewrittenTables(*earlier, before),
-              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"), QStringLiteral("SPR_MAT_ZENA"),
-                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_EVENTS")})
+              (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"),
+                           QStringLiteral("SPR_MAT_ZENA"), QStringLiteral("SPR_MOSK_ZAG"), QStringLiteral("SPR_PR_SYS"),
+                           QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_EVENTS")})
                   .join(QLatin1Char(','))
                   .toStdString());
 }
@@ -711,7 +712,8 @@ TEST_F(SettingsExchange, SameSettingsAgainRewriteOnlyWhatCannotBeComparedRowByRo
     const qint64 before = TransactionCounter(*target);
     ImportSettings(target->connection(), archive, {});
     EXPECT_EQ(RewrittenTables(*target, before),
-              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS")})
+              (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MOSK_ZAG"),
+                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS")})
                   .join(QLatin1Char(','))
                   .toStdString());
     EXPECT_TRUE(DigestTables(target->connection()) == first);

@@ -264,3 +264,48 @@ TEST_F(ColorBooks, TheCodeDialogOpensAgainWithItsInputWhenItsColourIsGone)
                   QVariantList{QStringLiteral("2:D")});
     }
 }
+
+// A colour's number stays with the rows that name it: an order's line, its
+// accessory and a typical filling's layer keep naming the colour after it is deleted
+// (deleting a colour asks no usage), here or on another workstation, and a
+// colour made afterwards never takes that number, so those rows find no
+// colour rather than the new one.
+TEST_F(ColorBooks, ANewColourNeverTakesTheNumberOfADeletedOne)
+{
+    struct Case
+    {
+        const char *where;
+        bool here;
+    };
+    for (const Case &c : {Case{"deleted here", true}, Case{"deleted on another workstation", false}}) {
+        SCOPED_TRACE(c.where);
+        empty();
+        exec(QStringLiteral("delete from spr_zapoln_cnt"));
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        fill();
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, id_color) values (1, 1, 'Окно', 1, 3)"));
+        exec(QStringLiteral("insert into doc_acc_cnt_aks (id_doc, id_oper, id_mat, id_color, kol) values (1, 1, 1, 3, 2)"));
+        exec(QStringLiteral("insert into spr_zapoln_cnt (id_zapoln, id_str, id_mat, id_color, vid) values (1, 1, 2, 3, 1)"));
+        if (c.here) {
+            ASSERT_TRUE(m_colors->Locate(3));
+            boxes.queueAnswer(MsgAnswer::Yes);
+            ASSERT_TRUE(m_colors->Delete());
+        } else {
+            otherWorkstation(QStringLiteral("delete from spr_color where id_color = 3"));
+        }
+        ASSERT_TRUE(m_colors->Add([](Dataset &row) {
+            row.setField(QStringLiteral("NAME"), QStringLiteral("Венге"));
+            return true;
+        }));
+        EXPECT_GT(scalar(QStringLiteral("select id_color from spr_color where name = 'Венге'")).toInt(), 3);
+        for (const char *table : {"doc_acc_cnt", "doc_acc_cnt_aks", "spr_zapoln_cnt"})
+            EXPECT_EQ(QVariant(column(QStringLiteral("select coalesce(c.name, '-') from %1 r "
+                                                     "left join spr_color c on c.id_color = r.id_color")
+                                          .arg(QLatin1String(table))))
+                          .toStringList(),
+                      QStringList{QStringLiteral("-")})
+                << table;
+    }
+    exec(QStringLiteral("delete from spr_zapoln_cnt"));
+}

@@ -124,7 +124,8 @@ TEST_F(Colors, DeletedColoursAndColourGroupsLeaveNothingToTheirSuccessors)
         return true;
     }));
     EXPECT_EQ(made.value(QStringLiteral("COLOR")), 16777215) << "new colours start white";
-    EXPECT_EQ(scalar(QStringLiteral("select id_color from spr_color where name = 'Венге'")), 3);
+    EXPECT_GT(scalar(QStringLiteral("select id_color from spr_color where name = 'Венге'")).toInt(), 3)
+        << "a deleted colour's number is not given again";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_color_group3 where id_color = 3")), 0);
 
     // A colour group of materials stays; an empty one goes with everything under it.

@@ -2,7 +2,9 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/NetBooks.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <memory>
@@ -84,7 +86,8 @@ TEST_F(NetBooks, ADeletedKindTakesItsLinesAndANewKindInheritsNoLines)
     EXPECT_EQ(column(QStringLiteral("select id_mosk from spr_mosk_cnt")), (QVariantList{5}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_rsh_param_prim where vid = 7")), 0);
     ASSERT_TRUE(m_kinds->Add([](Dataset &) { return true; }));
-    EXPECT_EQ(m_kinds->CurrentKey(), 6);
+    // Kinds come from a generator that the suite's other kinds move on.
+    EXPECT_GE(m_kinds->CurrentKey().toInt(), 6);
     EXPECT_EQ(m_kinds->List.field(QStringLiteral("NAME")), msg(MsgId::MosquitoNet));
     EXPECT_EQ(m_books->Cnt->List.rowCount(), 0);
 }
@@ -102,4 +105,40 @@ TEST_F(NetBooks, ALineIsNotAddedToANetKindDeletedElsewhere)
     }));
     EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_cnt where id_mosk = 2")), 0);
+}
+
+// A product stored in an order names its net kind in its document, and a
+// kind is deleted without asking whether products use it: a kind made
+// afterwards, here or on another workstation, never takes that number, so
+// the stored product finds no kind rather than the new one.
+TEST_F(NetBooks, ANewKindNeverTakesTheNumberOfADeletedOne)
+{
+    QFile file(TempDatabase::fixturePath(QStringLiteral("window.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray product = file.readAll();
+    ASSERT_TRUE(product.contains("id_mosk=\"3\""));
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "deleted here" : "deleted on another workstation");
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from spr_mosk_zag where id_mosk > 2"));
+        exec(QStringLiteral("insert into spr_mosk_zag (id_mosk, name, delta_w, delta_h) values (3, 'Откатная', 0, 0)"));
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, scheme2) values (1, 1, 'Окно', 1, :p)"),
+             {{QStringLiteral("p"), product}});
+        m_kinds->Refresh();
+        if (here) {
+            ASSERT_TRUE(m_kinds->Locate(3));
+            boxes.queueAnswer(MsgAnswer::Yes);
+            ASSERT_TRUE(m_kinds->Delete());
+        } else {
+            otherWorkstation(QStringLiteral("delete from spr_mosk_zag where id_mosk = 3"));
+        }
+        ASSERT_TRUE(m_kinds->Add([](Dataset &row) {
+            row.setField(QStringLiteral("NAME"), QStringLiteral("Плиссе двойная"));
+            return true;
+        }));
+        EXPECT_GT(m_kinds->CurrentKey().toInt(), 3);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mosk_zag where id_mosk = 3")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select scheme2 from doc_acc_cnt")).toByteArray(), product);
+    }
 }

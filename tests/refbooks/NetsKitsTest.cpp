@@ -109,7 +109,7 @@ TEST_F(NetsKits, ADeletedNetKindTakesItsLinesAndConditionsAndANewOneStartsEmpty)
         return true;
     }));
     EXPECT_EQ(proposed.value(QStringLiteral("NAME")), msg(MsgId::MosquitoNet));
-    EXPECT_EQ(window.Book->CurrentKey(), 1);
+    EXPECT_GT(window.Book->CurrentKey().toInt(), 2) << "the deleted kinds' numbers are not given again";
     EXPECT_EQ(window.Cnt->List.rowCount(), 0);
 }
 

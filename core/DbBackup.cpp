@@ -223,11 +223,15 @@ public:
             static const QRegularExpression table(QStringLiteral("(?:writing|restoring) data for table (.+)$"));
             static const QRegularExpression rows(QStringLiteral("^(?:gbak:)?\\s*(\\d+) records (?:written|restored)"));
             // A large table reports its count every 10,000 rows on the way;
-            // the last report is its whole.
-            if (const QRegularExpressionMatch m = table.match(line.trimmed()); m.hasMatch()) {
-                m_tables.emplace_back(m.captured(1).trimmed(), -1);
-            } else if (const QRegularExpressionMatch m = rows.match(line.trimmed()); m.hasMatch() && !m_tables.empty()) {
-                m_tables.back().second = m.captured(1).toLongLong();
+            // the last report is its whole. Most lines name none of these:
+            // a plain search passes them by before any expression is tried.
+            const QString text = line.trimmed();
+            if (text.contains(QLatin1String(" data for table "))) {
+                if (const QRegularExpressionMatch m = table.match(text); m.hasMatch())
+                    m_tables.emplace_back(m.captured(1).trimmed(), -1);
+            } else if (text.contains(QLatin1String(" records "))) {
+                if (const QRegularExpressionMatch m = rows.match(text); m.hasMatch() && !m_tables.empty())
+                    m_tables.back().second = m.captured(1).toLongLong();
             }
             if (m_progress.onLine)
                 m_progress.onLine(line);

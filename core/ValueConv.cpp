@@ -125,23 +125,65 @@ bool isNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
-// A real number with the given decimal separator: sign, digits with an
-// optional fraction, an optional exponent; blanks around it are allowed.
+// Whether the text is a real number with the given decimal separator: sign,
+// digits with an optional fraction or a fraction alone, an optional
+// exponent; ASCII digits only. A reader of documents asks thousands of
+// times, so the text is walked once instead of matched against a pattern
+// (each match allocates).
+bool isRealText(QStringView s, QStringView separator)
+{
+    qsizetype at = 0;
+    const qsizetype n = s.size();
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < n && s[at] >= u'0' && s[at] <= u'9')
+            ++at;
+        return at - from;
+    };
+    if (at < n && (s[at] == u'+' || s[at] == u'-'))
+        ++at;
+    const qsizetype whole = digits();
+    if (!separator.isEmpty() && s.sliced(at).startsWith(separator)) {
+        at += separator.size();
+        if (digits() == 0 && whole == 0)
+            return false;
+    } else if (whole == 0) {
+        return false;
+    }
+    if (at < n && (s[at] == u'e' || s[at] == u'E')) {
+        ++at;
+        if (at < n && (s[at] == u'+' || s[at] == u'-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == n;
+}
+
+// A separator that could be read as a digit, a sign or an exponent leaves
+// more than one way to read a text: the pattern tries them all.
+bool separatorIsPlain(QStringView separator)
+{
+    for (const QChar c : separator)
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E')
+            return false;
+    return true;
+}
+
+bool matchesRealPattern(const QString &s, const QString &separator)
+{
+    const QString sep = QRegularExpression::escape(separator);
+    const QRegularExpression re(
+        QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(sep));
+    return re.match(s).hasMatch();
+}
+
+// A real number with the given decimal separator (isRealText); blanks
+// around it are allowed.
 bool readReal(const QString &text, const QString &separator, double &out)
 {
-    // Compiling the pattern costs far more than matching it, and a reader
-    // of documents asks thousands of times, with "." and with ",".
-    thread_local QHash<QString, QRegularExpression> patterns;
-    auto it = patterns.find(separator);
-    if (it == patterns.end()) {
-        const QString sep = QRegularExpression::escape(separator);
-        it = patterns.insert(separator, QRegularExpression(QStringLiteral(
-                                            "^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$")
-                                                               .arg(sep)));
-    }
-    const QRegularExpression &re = *it;
     QString s = text.trimmed();
-    if (!re.match(s).hasMatch())
+    if (!(separatorIsPlain(separator) ? isRealText(s, separator) : matchesRealPattern(s, separator)))
         return false;
     s.replace(separator, QStringLiteral("."));
     bool ok = false;

@@ -9,6 +9,7 @@
 #include "orders/AccPackActions.h"
 #include "orders/AccSide.h"
 #include "orders/IzdScript.h"
+#include "orders/PageTabs.h"
 #include "core/FrmData.h"
 #include "core/forms/AdminDBBackup.h"
 #include "core/forms/AskDBBackup.h"
@@ -606,7 +607,10 @@ void TFrmMainBauart::buildProductsPage(QWidget *pageIzd)
 
 void TFrmMainBauart::buildLayout(QLayout *toolRow, QWidget *pageAcc, QWidget *pageIzd)
 {
-    PCBottom = new QTabWidget(this);
+    // Beside the journal on a small screen every page stays a click away:
+    // the longest captions are shortened instead of the last pages hiding
+    // behind the tab bar's arrows.
+    PCBottom = new PageTabs(this);
     PCBottom->setObjectName(QStringLiteral("PCBottom"));
     PCBottom->addTab(pageAcc, QStringLiteral("Счета"));
     PCBottom->addTab(pageIzd, QStringLiteral("Изделия"));

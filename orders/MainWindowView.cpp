@@ -77,7 +77,9 @@ QString cardText(const QVariant &value, bool money)
 // lays out a list view that adjusts to its size a tenth of a second after a
 // resize; a page shown for the first time would then be painted twice, the
 // second time with the cards moved and the scroll bar changed. These cards
-// are laid out when the events so far are handled: an order has few.
+// are laid out when the events so far are handled (an order has few), also
+// when the page's width changes again while they are: a layout that waited
+// for a timer would then be left for the next round of events.
 class CardListView : public QListView
 {
 public:
@@ -88,11 +90,20 @@ protected:
     {
         if (resizeMode() == Adjust && event->size().width() != event->oldSize().width()) {
             QAbstractItemView::resizeEvent(event);
-            scheduleDelayedItemsLayout();
+            if (!m_layoutPosted) {
+                m_layoutPosted = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    m_layoutPosted = false;
+                    doItemsLayout();
+                }, Qt::QueuedConnection);
+            }
             return;
         }
         QListView::resizeEvent(event);
     }
+
+private:
+    bool m_layoutPosted = false;
 };
 
 class IzdCardDelegate : public QStyledItemDelegate

@@ -32,29 +32,43 @@ bool isAttached(const QSplitter *splitter)
     return splitter->count() >= 2;
 }
 
-// The splitter's values under `sub` of the window's key. A window writes
-// all of its layout through its one key, so the file is written once.
+// The splitter's values under `sub` of the window's key: the first pane's
+// bounds, and the width (or height) the first two panes shared, which a
+// narrower window shares out again. A window writes all of its layout
+// through its one key, so the file is written once.
 void saveSplitter(reg::Key &key, const QString &sub, const QSplitter *splitter)
 {
     const QRect pane = splitter->widget(0)->geometry();
+    const QList<int> sizes = splitter->sizes();
     key.writeString(subKeyPath(sub, QStringLiteral("name")), splitter->objectName());
     key.writeInteger(subKeyPath(sub, QStringLiteral("left")), pane.x());
     key.writeInteger(subKeyPath(sub, QStringLiteral("top")), pane.y());
     key.writeInteger(subKeyPath(sub, QStringLiteral("height")), pane.height());
     key.writeInteger(subKeyPath(sub, QStringLiteral("width")), pane.width());
+    key.writeInteger(subKeyPath(sub, QStringLiteral("extent")), sizes.at(0) + sizes.at(1));
 }
 
+// Where the splitter has the room it had, or more, the first pane takes the
+// size it had and the second the rest. Where it has less (the window opens on
+// a smaller screen than the one it was closed on), the panes get what a
+// window shrunk from the old size to today's gives them: the splitter shares
+// the room out by the sizes the panes had, a pane that does not stretch
+// keeps its size while the others can give, and none goes below its minimum.
 void restoreSplitter(const reg::Key &key, QSplitter *splitter)
 {
     const bool horizontal = splitter->orientation() == Qt::Horizontal;
-    int first = key.readInteger(horizontal ? QStringLiteral("width") : QStringLiteral("height"));
+    const int first = std::max(0, key.readInteger(horizontal ? QStringLiteral("width") : QStringLiteral("height")));
     QList<int> sizes = splitter->sizes();
     const int pair = sizes.at(0) + sizes.at(1);
-    if (pair > 0) {
-        first = std::clamp(first, 0, pair);
-        sizes[1] = pair - first;
+    int stored = key.readInteger(QStringLiteral("extent"), -1);
+    if (stored < first) {
+        // Stored without the room it had (by an earlier version): the second
+        // pane keeps at least its minimum.
+        const QSize least = splitter->widget(1)->minimumSizeHint().expandedTo(splitter->widget(1)->minimumSize());
+        stored = std::max(pair, first + (horizontal ? least.width() : least.height()));
     }
     sizes[0] = first;
+    sizes[1] = std::max(pair, stored) - first;
     splitter->setSizes(sizes);
 }
 

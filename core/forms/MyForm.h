@@ -28,7 +28,10 @@
 //   };
 //
 // The layout memory covers the window's named components: each QSplitter (it
-// sizes its first pane; nest splitters for more panes) and each GridView. The
+// sizes its first pane; nest splitters for more panes) and each GridView. A
+// splitter keeps its first pane's bounds and the room its first two panes
+// shared (value "extent"): opened with less room, as on a smaller screen, it
+// shares the room out as a window shrunk to today's size would. The
 // window is a QDialog: exec() shows it modally, show() without; a main window
 // built on it places its menu bar with layout()->setMenuBar() and keeps the
 // Escape key from closing it.

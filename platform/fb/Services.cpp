@@ -274,12 +274,20 @@ public:
         for (;;) {
             send.assign(timeout, timeout + sizeof timeout);
             if (wanted > 0) {
-                // Two length bytes: a piece of at most 32 KB per query. An
-                // empty piece tells the service that the input has ended.
+                // As much as the service wants and one query carries: the
+                // service waits for the next query every other piece, so
+                // the pieces are filled whole. An empty piece tells the
+                // service that the input has ended.
                 const qint64 size = qMin<qint64>(wanted, kPiece);
                 const qsizetype at = send.size();
                 send.resize(at + 3 + size);
-                const qint64 read = input(send.data() + at + 3, size);
+                qint64 read = 0;
+                while (read < size) {
+                    const qint64 n = input(send.data() + at + 3 + read, size - read);
+                    if (n <= 0)
+                        break;
+                    read += n;
+                }
                 send.resize(at + 3 + read);
                 send[at] = isc_info_svc_line;
                 send[at + 1] = static_cast<char>(read & 0xff);
@@ -326,7 +334,10 @@ public:
     }
 
 private:
-    static constexpr qint64 kPiece = 32768;
+    // The most input one query carries: its items' length is two bytes,
+    // and the piece shares them with the time limit (7 bytes), its own tag
+    // and length (3) and the end (1).
+    static constexpr qint64 kPiece = 0xFFFF - 7 - 3 - 1;
     // A few hundred lines of the account; the length of an answer is two
     // bytes.
     static constexpr std::size_t kAccountAnswer = 16384;

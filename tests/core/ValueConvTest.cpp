@@ -90,6 +90,22 @@ TEST(ValueConv, LenientRealReaders)
     for (const RealCase &c : anySep)
         EXPECT_EQ(TextToFloatAnySep(c.value), c.expected) << c.value.toString().toStdString();
 
+    // The number's form to the character: a fraction alone, a separator
+    // after the digits, signs and exponents where they may stand, ASCII
+    // digits only, nothing after the number but blanks.
+    const RealCase forms[] = {
+        {QStringLiteral(".5"), 0.5},        {QStringLiteral(",5"), 0.5},      {QStringLiteral("5."), 5},
+        {QStringLiteral("5,"), 5},          {QStringLiteral("+.5e-2"), 0.005}, {QStringLiteral("1,5e3"), 1500},
+        {QStringLiteral("1.5E+2"), 150},    {QStringLiteral("\t2.5\n"), 2.5}, {QStringLiteral("-0,25"), -0.25},
+        {QStringLiteral("1e"), 0},          {QStringLiteral("e5"), 0},        {QStringLiteral("."), 0},
+        {QStringLiteral("-"), 0},           {QStringLiteral("+"), 0},         {QStringLiteral("1.5."), 0},
+        {QStringLiteral("1..5"), 0},        {QStringLiteral("1 5"), 0},       {QStringLiteral("1e5.0"), 0},
+        {QStringLiteral("--1"), 0},         {QStringLiteral("1e+"), 0},       {QStringLiteral(".e5"), 0},
+        {QString(QChar(0x0661)), 0},        {QStringLiteral(""), 0},          {QStringLiteral("0x10"), 0},
+    };
+    for (const RealCase &c : forms)
+        EXPECT_EQ(TextToFloatAnySep(c.value), c.expected) << c.value.toString().toStdString();
+
     for (const QLocale &locale : {kRussian, kEnglish}) {
         LocaleScope scope(locale);
         const RealCase localSep[] = {

@@ -3,6 +3,7 @@
 #include "HostileZip.h"
 #include "PeakMemory.h"
 
+#include "cloud/CloudDocOps.h"
 #include "core/DbError.h"
 #include "core/DbUtils.h"
 #include "core/Messages.h"
@@ -462,54 +463,68 @@ TEST_F(PackExchange, TwoWorkstationsImportingTheSameNewCustomerAddItOnce)
         return QString();
     };
     const QString count = QStringLiteral("select count(*) from SPR_PRED where NAME = '%1'");
-    for (const bool otherPublishes : {true, false}) {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.what);
-            SCOPED_TRACE(otherPublishes);
-            fb::Connection other(target->params());
-            fb::Transaction otherTr(other);
-            std::optional<TUnitOfWork> otherUnit(std::in_place, otherTr);
-            QStringList otherMessages;
-            ImportPackXml(otherTr, TEventScriptHooks{}, ReadPackXml(theirs), otherMessages);
+    // The other workstation adds the customer by its own package import or
+    // by taking a cloud measurement that brings it.
+    for (const bool byCloud : {false, true}) {
+        for (const bool otherPublishes : {true, false}) {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(c.what);
+                SCOPED_TRACE(otherPublishes);
+                SCOPED_TRACE(byCloud ? "cloud" : "package");
+                fb::Connection other(target->params());
+                fb::Transaction otherTr(other);
+                std::optional<TUnitOfWork> otherUnit(std::in_place, otherTr);
+                int theirId = 0;
+                if (byCloud) {
+                    theirId = FindOrAddCounterparty(otherTr, QStringLiteral("Петров"), QStringLiteral("ул. Лесная, 1"),
+                                                    QStringLiteral("+7 900 1"));
+                } else {
+                    QStringList otherMessages;
+                    ImportPackXml(otherTr, TEventScriptHooks{}, ReadPackXml(theirs), otherMessages);
+                    fb::Query q(otherTr, QStringLiteral("select ID_PRED from DOC_ACC_ZAG where DOCNUM = 8"));
+                    q.execute();
+                    ASSERT_TRUE(q.next());
+                    theirId = q.toInt(0);
+                }
+                ASSERT_GT(theirId, 0);
 
-            QStringList messages;
-            const QString refusal = import(target->connection(), package(20, "Иванов", c.pred), messages);
-            if (c.refused) {
-                EXPECT_EQ(refusal, msg(MsgId::DbErrorLockConflict));
-                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt(), 0);
-                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0);
-            } else {
-                EXPECT_EQ(refusal, QString());
-            }
-            if (otherPublishes)
-                otherUnit->Commit();
-            otherUnit.reset();
-            if (otherPublishes)
-                otherTr.commit();
-            else
-                otherTr.rollback();
-            if (c.refused) {
-                messages.clear();
-                EXPECT_EQ(import(target->connection(), package(20, "Иванов", c.pred), messages), QString());
-            }
-            EXPECT_EQ(messages.filter(QStringLiteral("добавлен")).size(), 2) << messages.join('|').toStdString();
-            EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Петров"))).toInt(),
-                      otherPublishes ? c.petrovs : 1 - (c.pred.contains("Сидоров") ? 1 : 0));
-            EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Иванов"))).toInt(), 1);
-            // Our second order's customer is the one of its name and address.
-            EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG z join SPR_PRED p on "
-                                                     "p.ID_PRED = z.ID_PRED where z.DOCNUM = 21"))
-                          .toInt(),
-                      1);
-            if (otherPublishes && c.refused) {
-                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(distinct ID_PRED) from DOC_ACC_ZAG where "
-                                                         "DOCNUM in (8, 21)"))
+                QStringList messages;
+                const QString refusal = import(target->connection(), package(20, "Иванов", c.pred), messages);
+                if (c.refused) {
+                    EXPECT_EQ(refusal, msg(MsgId::DbErrorLockConflict));
+                    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG")).toInt(), 0);
+                    EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from SPR_PRED")).toInt(), 0);
+                } else {
+                    EXPECT_EQ(refusal, QString());
+                }
+                if (otherPublishes)
+                    otherUnit->Commit();
+                otherUnit.reset();
+                if (otherPublishes)
+                    otherTr.commit();
+                else
+                    otherTr.rollback();
+                if (c.refused) {
+                    messages.clear();
+                    EXPECT_EQ(import(target->connection(), package(20, "Иванов", c.pred), messages), QString());
+                }
+                EXPECT_EQ(messages.filter(QStringLiteral("добавлен")).size(), 2) << messages.join('|').toStdString();
+                EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Петров"))).toInt(),
+                          otherPublishes ? c.petrovs : 1 - (c.pred.contains("Сидоров") ? 1 : 0));
+                EXPECT_EQ(Scalar(*target, count.arg(QStringLiteral("Иванов"))).toInt(), 1);
+                // Our second order's customer is the one of its name and address.
+                EXPECT_EQ(Scalar(*target, QStringLiteral("select count(*) from DOC_ACC_ZAG z join SPR_PRED p on "
+                                                         "p.ID_PRED = z.ID_PRED where z.DOCNUM = 21"))
                               .toInt(),
                           1);
+                if (otherPublishes && c.refused) {
+                    EXPECT_EQ(Scalar(*target, QStringLiteral("select ID_PRED from DOC_ACC_ZAG where DOCNUM = 21")).toInt(),
+                              theirId);
+                }
+                for (const char *sql : {"delete from DOC_ACC_ZAG", "delete from SPR_PRED", "delete from SPR_PRED_LOCKS",
+                                        "delete from DOCNUM_LOCK"})
+                    Exec(*target, QLatin1String(sql));
             }
-            for (const char *sql : {"delete from DOC_ACC_ZAG", "delete from SPR_PRED", "delete from SPR_PRED_LOCKS",
-                                    "delete from DOCNUM_LOCK"})
-                Exec(*target, QLatin1String(sql));
         }
     }
 }

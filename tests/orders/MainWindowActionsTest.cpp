@@ -12,6 +12,7 @@
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "platform/grid/GridFilterRow.h"
 #include "platform/grid/GridView.h"
+#include "platform/registry/Registry.h"
 #include "platform/wmf/WmfWriter.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/OrderOpsFixture.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,12 +36,16 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -799,4 +805,98 @@ TEST_F(MainWindowActions, TheViewSwitchStandsRightAfterTheColumnChoiceAndFitsThe
             << "table " << on << ": not behind the tool bar's overflow";
         EXPECT_TRUE(tools->rect().contains(button->geometry())) << "table " << on;
     }
+}
+
+// On a screen 1024 pixels wide the order's pages stand beside the journal in
+// half the window: every page's tab is in reach without the tab bar's arrows,
+// the longest captions shortened first where they must be and whole in their
+// tool tips, also with the pages at the narrowest the splitter lets them be.
+TEST_F(MainWindowActions, EveryPageTabOfTheOrderIsInReachWithoutArrowsAt1024)
+{
+    m_main->resize(1024, 768);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+    auto *splitter = m_main->findChild<QSplitter *>(QStringLiteral("cxSplitter2"));
+    ASSERT_TRUE(splitter);
+    QTabWidget *pages = m_main->PCBottom;
+    QTabBar *bar = pages->tabBar();
+    const QStringList captions{QStringLiteral("Счета"),     QStringLiteral("Изделия"),
+                               QStringLiteral("Аксессуары"), QStringLiteral("Работы"),
+                               QStringLiteral("Оплаты"),     QStringLiteral("Движения по счету"),
+                               QStringLiteral("Файлы сопровождения")};
+    ASSERT_EQ(pages->count(), captions.size());
+    const int pair = splitter->sizes().at(0) + splitter->sizes().at(1);
+    // As the window opens, with more room for the pages, with the least.
+    for (const int width : {0, 600, -1}) {
+        const bool narrowest = width < 0;
+        if (width != 0) {
+            const int wanted = narrowest ? pages->minimumSizeHint().width() : width;
+            splitter->setSizes({pair - wanted, wanted});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(pages->width() - wanted) <= 1; }, 5000));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        shot(*m_main, QStringLiteral("main-1024-tabs-%1.png").arg(width).toLatin1().constData());
+        EXPECT_GE(pages->width(), pages->minimumSizeHint().width()) << narrowest;
+        for (QToolButton *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible()) << narrowest;
+        int widest = 0;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->isTabVisible(i))
+                widest = std::max(widest, bar->tabRect(i).width());
+        for (int i = 0; i < pages->count(); ++i) {
+            EXPECT_EQ(pages->tabText(i), captions.at(i));
+            if (!pages->isTabVisible(i))
+                continue;
+            const QRect tab = bar->tabRect(i);
+            EXPECT_TRUE(bar->rect().contains(tab)) << captions.at(i).toStdString() << ' ' << narrowest;
+            EXPECT_TRUE(pages->rect().contains(QRect(bar->mapTo(pages, tab.topLeft()), tab.size())))
+                << captions.at(i).toStdString() << ' ' << narrowest;
+            // The longest captions are shortened first, to about one width
+            // (their shortest forms differ by a letter's width); the short
+            // ones stay whole while there is room.
+            if (!narrowest && tab.width() < bar->fontMetrics().horizontalAdvance(captions.at(i))) {
+                EXPECT_GE(tab.width(), widest - bar->fontMetrics().averageCharWidth())
+                    << captions.at(i).toStdString() << " shortened before longer ones";
+            }
+            // Room for at least the caption's first letters.
+            EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(captions.at(i).left(3))) << captions.at(i).toStdString();
+            // Hovering a shortened tab shows its whole caption.
+            QHelpEvent hover(QEvent::ToolTip, tab.center(), bar->mapToGlobal(tab.center()));
+            QCoreApplication::sendEvent(bar, &hover);
+            EXPECT_EQ(QToolTip::text(), captions.at(i)) << narrowest;
+        }
+    }
+    // The last page is a click away.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pages->count() - 1).center());
+    EXPECT_EQ(pages->currentIndex(), pages->count() - 1);
+}
+
+// The journal's width stored when the window filled a screen 1920 pixels
+// wide: when the program next opens on a screen 1024 pixels wide the products
+// keep the share of the window they had, not what the journal leaves of it.
+TEST_F(MainWindowActions, AJournalWidthStoredOnAWideScreenLeavesTheProductsTheirShareAt1024)
+{
+    m_main->resize(1920, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1920; }, 5000));
+    auto *splitter = m_main->findChild<QSplitter *>(QStringLiteral("cxSplitter2"));
+    ASSERT_TRUE(splitter);
+    const int wide = splitter->sizes().at(0) + splitter->sizes().at(1);
+    splitter->setSizes({1400, wide - 1400});
+    ASSERT_EQ(splitter->sizes().at(0), 1400);
+    const double share = double(splitter->sizes().at(1)) / wide;
+    SaveFormLayout(m_main.get());
+    {
+        // The next start on the smaller screen.
+        reg::Key window = reg::Key::create(FormLayoutKey(m_main.get()));
+        window.deleteValue(QStringLiteral("geometry"));
+        window.writeInteger(QStringLiteral("width"), 1024);
+        window.writeInteger(QStringLiteral("height"), 768);
+    }
+    LoadFormLayout(m_main.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<int> sizes = splitter->sizes();
+    const int least = m_main->PCBottom->minimumSizeHint().width();
+    EXPECT_NEAR(sizes.at(1), std::max(share * (sizes.at(0) + sizes.at(1)), double(least)), 3)
+        << sizes.at(0) << ' ' << sizes.at(1) << ' ' << least;
+    shot(*m_main, "main-1024-from-1920.png");
 }

@@ -155,6 +155,7 @@ TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
 {
     QStandardItemModel rows(3, 3);
     QList<GridColumnState> columns;
+    int pair = 0;
     {
         TFrmLayoutProbe form;
         form.Grd->setSourceModel(&rows);
@@ -162,7 +163,8 @@ TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
         form.move(120, 90);
         form.resize(640, 420);
         const QList<int> sizes = form.SplMain->sizes();
-        form.SplMain->setSizes({150, sizes.at(0) + sizes.at(1) - 150});
+        pair = sizes.at(0) + sizes.at(1);
+        form.SplMain->setSizes({150, pair - 150});
         form.Grd->header()->moveSection(2, 0);
         form.Grd->header()->resizeSection(1, 210);
         form.Grd->setColumnHidden(0, true);
@@ -186,7 +188,10 @@ TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
         const reg::Key spl = reg::Key::open(key() + QStringLiteral("/spl1"));
         EXPECT_EQ(spl.readString(QStringLiteral("name")), QStringLiteral("SplMain"));
         EXPECT_EQ(spl.readInteger(QStringLiteral("width")), 150);
-        EXPECT_EQ(spl.valueNames().size(), 5);
+        // The panes' width beside the first pane's bounds: what a narrower
+        // window shares out again.
+        EXPECT_EQ(spl.readInteger(QStringLiteral("extent")), pair);
+        EXPECT_EQ(spl.valueNames().size(), 6);
         EXPECT_EQ(reg::Key::open(key() + QStringLiteral("/Tview1")).readString(QStringLiteral("name")), QStringLiteral("GrdList"));
         const reg::Key name = reg::Key::open(key() + QStringLiteral("/Tview1/auto/grd/ColName"));
         EXPECT_EQ(name.readInteger(QStringLiteral("width")), 210);
@@ -201,6 +206,86 @@ TEST_F(MyForm, WindowReopensWithItsGeometrySplitterAndColumns)
     EXPECT_EQ(again.size(), QSize(640, 420));
     EXPECT_EQ(again.SplMain->sizes().at(0), 150);
     EXPECT_EQ(again.Grd->columnStates(), columns);
+}
+
+// A splitter stored in a wide window (a large screen, the window maximized)
+// and restored in a narrower one (the next start on a smaller screen): each
+// pane keeps a usable share instead of the first taking the width it had and
+// the other being squeezed out. Where the window is as wide or wider, the
+// first pane keeps the width it had.
+TEST_F(MyForm, ASplitterStoredWiderLeavesEachPaneAShareWhereItIsNarrower)
+{
+    enum Expect { AsStored, Proportional, SecondKeepsItsSize, SecondKeepsItsMinimum };
+    const struct
+    {
+        const char *name;
+        int stretchFirst, stretchSecond; // 0 and 0: none set
+        int storedWidth, storedFirst, nowWidth;
+        bool earlierVersion; // stored without the splitter's extent
+        Expect expect;
+    } cases[] = {
+        {"no stretch set, narrower", 0, 0, 1200, 900, 600, false, Proportional},
+        {"both stretch, narrower", 1, 1, 1200, 300, 700, false, Proportional},
+        {"second pane fixed, narrower", 1, 0, 1200, 850, 700, false, SecondKeepsItsSize},
+        {"first pane fixed, narrower", 0, 1, 1200, 250, 700, false, AsStored},
+        {"wider now", 1, 1, 600, 400, 1000, false, AsStored},
+        {"as wide", 1, 1, 900, 700, 900, false, AsStored},
+        {"earlier version, narrower", 1, 1, 1200, 1100, 600, true, SecondKeepsItsMinimum},
+    };
+    for (const auto &c : cases) {
+        reg::deleteKey(key());
+        const auto stretch = [&c](QSplitter *splitter) {
+            if (c.stretchFirst || c.stretchSecond) {
+                splitter->setStretchFactor(0, c.stretchFirst);
+                splitter->setStretchFactor(1, c.stretchSecond);
+            }
+        };
+        int storedPair = 0;
+        int storedSecond = 0;
+        {
+            TFrmLayoutProbe form;
+            stretch(form.SplMain);
+            form.show();
+            form.resize(c.storedWidth, 400);
+            const QList<int> sizes = form.SplMain->sizes();
+            storedPair = sizes.at(0) + sizes.at(1);
+            form.SplMain->setSizes({c.storedFirst, storedPair - c.storedFirst});
+            ASSERT_EQ(form.SplMain->sizes().at(0), c.storedFirst) << c.name;
+            storedSecond = form.SplMain->sizes().at(1);
+            form.accept();
+        }
+        {
+            // The next start sees a screen of another width: the window's
+            // bounds are today's.
+            reg::Key window = reg::Key::create(key());
+            window.deleteValue(QStringLiteral("geometry"));
+            window.writeInteger(QStringLiteral("width"), c.nowWidth);
+            if (c.earlierVersion)
+                reg::Key::create(key() + QStringLiteral("/spl1")).deleteValue(QStringLiteral("extent"));
+        }
+        TFrmLayoutProbe again;
+        stretch(again.SplMain);
+        again.show();
+        ASSERT_EQ(again.width(), c.nowWidth) << c.name;
+        const QList<int> sizes = again.SplMain->sizes();
+        const int pair = sizes.at(0) + sizes.at(1);
+        switch (c.expect) {
+        case AsStored:
+            EXPECT_EQ(sizes.at(0), c.storedFirst) << c.name;
+            break;
+        case Proportional:
+            EXPECT_NEAR(double(sizes.at(0)) / pair, double(c.storedFirst) / storedPair, 0.01) << c.name;
+            break;
+        case SecondKeepsItsSize:
+            EXPECT_EQ(sizes.at(1), storedSecond) << c.name;
+            break;
+        case SecondKeepsItsMinimum:
+            EXPECT_GE(sizes.at(1), again.SplMain->widget(1)->minimumSizeHint().width()) << c.name;
+            EXPECT_GT(sizes.at(1), 0) << c.name;
+            break;
+        }
+        again.reject();
+    }
 }
 
 TEST_F(MyForm, EverySaveRewritesTheSubKeysAndRestoreSkipsWhatIsGone)

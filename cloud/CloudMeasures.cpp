@@ -85,13 +85,7 @@ void claimMeasure(fb::Transaction &transaction, int cloudId)
 {
     fb::Query q(transaction, QStringLiteral("insert into doc_acc_measures (cloud_id_doc) values (:cloud_id_doc)"));
     q.setParam(QStringLiteral("cloud_id_doc"), cloudId);
-    try {
-        q.execute();
-    } catch (const fb::Error &e) {
-        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
-            throw;
-        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
-    }
+    ExecuteClaim(q);
 }
 
 void setClaimOrder(fb::Transaction &transaction, int cloudId, int order)

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/MsgBox.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 
 #include <ibase.h>
 
@@ -120,6 +121,17 @@ void ReportError(const std::exception &error, const QString &action, const QStri
 {
     LogError(error, action);
     ShowError(action.isEmpty() ? ErrorTextForUser(error) : action + separator + ErrorTextForUser(error), caption);
+}
+
+void ExecuteClaim(fb::Query &claim)
+{
+    try {
+        claim.execute();
+    } catch (const fb::Error &e) {
+        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
+            throw;
+        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
+    }
 }
 
 bool RunReported(const std::function<bool()> &body)

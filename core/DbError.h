@@ -8,6 +8,7 @@
 
 namespace fb {
 class Error;
+class Query;
 }
 
 // An error whose words for the user are a text of the message table, filled
@@ -50,6 +51,12 @@ void ReportError(const std::exception &error, const QString &action = {}, const 
 // Logs the error as ReportError does, without a box: for work the user did
 // not start (a background refresh, a listener tried again later).
 void LogError(const std::exception &error, const QString &action = {});
+
+// Runs a statement that claims a row by its key (an insert, or an "update or
+// insert" matching the key). A claim another workstation holds, its key taken
+// or its row locked and not yet published, turns this one away with a
+// TWordedError in the lock conflict's words; any other error passes as it is.
+void ExecuteClaim(fb::Query &claim);
 
 // Runs the body of an action the user started; an error that ends it is
 // reported as ReportError does, and the action counts as failed.

@@ -1,8 +1,6 @@
 #include "orders/CounterpartyAdding.h"
 
 #include "core/DbError.h"
-#include "core/Messages.h"
-#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 
@@ -13,11 +11,5 @@ void HoldCounterpartyAdding(fb::Transaction &transaction, const QString &name, c
     // The key's columns take no NULL: a missing text is an empty one.
     hold.setParam(QStringLiteral("name"), name.isNull() ? QStringLiteral("") : name.trimmed());
     hold.setParam(QStringLiteral("adres"), adres.isNull() ? QStringLiteral("") : adres.trimmed());
-    try {
-        hold.execute();
-    } catch (const fb::Error &e) {
-        if (e.kind() != fb::ErrorKind::UniqueKey && e.kind() != fb::ErrorKind::LockConflict)
-            throw;
-        throw TWordedError(msg(MsgId::DbErrorLockConflict), QString::fromUtf8(e.what()));
-    }
+    ExecuteClaim(hold);
 }

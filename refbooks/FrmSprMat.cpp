@@ -9,6 +9,7 @@
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
 #include "core/forms/cxStatusKeeper.h"
+#include "orders/PageTabs.h"
 #include "core/forms/ValueLists.h"
 #include "orders/AccUsage.h"
 #include "platform/fb/Query.h"
@@ -123,7 +124,7 @@ private:
 
 TFrmSprMat::TFrmSprMat(TFrmData &data, TMatTreeState &tree, QWidget *parent)
     : TFrmRefBook(data, parent), Books(data, *Book, this), TV(new QTreeWidget(this)), TipList(new QListWidget(this)),
-      PagesTop(new QTabWidget(this)), PagesBottom(new QTabWidget(this)),
+      PagesTop(new PageTabs(this)), PagesBottom(new PageTabs(this)),
       QSprMatZena(Books.Zena), QSpTipMat(Books.Tips),
       GrdZena(new GridView(this)), GrdTip(new GridView(this)), GridStatus(new TcxGridDBTableStatus(this)),
       m_tree(tree)

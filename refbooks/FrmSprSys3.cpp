@@ -125,7 +125,6 @@ TFrmSprSys3::TFrmSprSys3(TFrmData &data, TMatTreeState &materials, QWidget *pare
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(toolFrames);
     m_pnlFrame->setObjectName(QStringLiteral("PnlFrame"));
     new QVBoxLayout(m_pnlFrame);
     m_pnlFrame->layout()->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +135,10 @@ TFrmSprSys3::TFrmSprSys3(TFrmData &data, TMatTreeState &materials, QWidget *pare
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 900});
+    // The page bar over the whole width: beside the tree its last pages would
+    // go behind the bar's overflow arrow on a screen 1024 pixels wide.
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(toolFrames);
     layout->addWidget(splitter);
     resize(1180, 720);
 }

@@ -328,6 +328,12 @@ UPDATE SPR_MAT SET ID_GROUP_COLOR = 1 WHERE ID_MAT IN (SELECT ID_MAT FROM SPR_MA
 /* Kinds of payment, statuses and a crew, for the order's side pages. */
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (1, 'Наличные');
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (2, 'Безналичный расчет');
+/* The unit of the quantities the rows of a material come in, which the
+   detail grids and the element dialog show: millimetres of a length, square
+   millimetres of an area, pieces of the rest. */
+UPDATE SPR_MAT SET UNIT2 = CASE TIP_RAZMER WHEN 1 THEN 'мм' WHEN 2 THEN 'мм2' ELSE 'шт' END
+  WHERE COALESCE(TRIM(UNIT2), '') = '';
+
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (1, 1, 'Новый', 16777215);
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (2, 2, 'В производстве', 65535);
 INSERT INTO SPR_BRIG (ID_BRIG, NAME, KOMMENT) VALUES (1, 'Бригада монтажников', '');

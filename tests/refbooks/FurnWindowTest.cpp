@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -438,4 +439,24 @@ TEST_F(FurnWindow, TheSashsFittingsFollowAnEditOfTheBook)
     m_window.reset();
     const QStringList after = sashFittings();
     EXPECT_EQ(after, QStringList({QStringLiteral("H10:3:1")}) + before.mid(1)) << after.join(QLatin1Char(' ')).toStdString();
+}
+
+// On a screen 1024 pixels wide the fittings variants keep every command of
+// their tool bar in reach, none behind its overflow arrow.
+TEST_F(FurnWindow, TheVariantsCommandsAreInReachAt1024)
+{
+    TFrmERshFurns &w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QToolBar *tools = w.VarPane->Tools;
+    for (QAction *action : tools->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        QWidget *button = tools->widgetForAction(action);
+        ASSERT_TRUE(button) << action->text().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << action->text().toStdString();
+        EXPECT_TRUE(tools->rect().contains(button->geometry())) << action->text().toStdString();
+    }
 }

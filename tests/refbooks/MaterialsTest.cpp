@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -953,4 +954,24 @@ TEST_F(Materials, TheTopPanelFitsTheSmallestScreenAndShowsItsTextsWhole)
         }
         EXPECT_GE(supplier->width(), supplier->minimumSizeHint().width()) << width;
     }
+}
+
+// On a screen of 1024 pixels the groups pane is narrow: the pages beside the
+// groups are a click away, their tabs shortened instead of hidden behind the
+// tab bar's arrows.
+TEST_F(Materials, ThePagesOfTheGroupsPaneAreInReachAt1024)
+{
+    TFrmSprMat &w = window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.resize(1000, 640);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QTabWidget *pages : {w.PagesTop, w.PagesBottom}) {
+        QTabBar *bar = pages->tabBar();
+        for (QToolButton *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible()) << pages->objectName().toStdString();
+        for (int i = 0; i < pages->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << pages->tabText(i).toStdString();
+    }
+    EXPECT_EQ(w.PagesTop->tabText(1), QStringLiteral("Отбор по типам материала"));
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -304,5 +305,25 @@ TEST_F(SprSysWindow, SharedSettingsAreNotStoredNamingARowDeletedElsewhere)
         EXPECT_TRUE(shared.Modified) << "what was chosen stays to be stored";
         m_window.reset();
         exec(QStringLiteral("delete from spr_pr_sys_profils where id_sys_str = 70"));
+    }
+}
+
+// On a screen 1024 pixels wide every page of the book is a click away, none
+// behind the page bar's overflow arrow.
+TEST_F(SprSysWindow, EveryPageIsInReachAt1024)
+{
+    TFrmSprSys3 &w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == 1000; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *pages = w.findChild<QToolBar *>(QStringLiteral("ToolFrames"));
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(w.ATabs.size(), 9);
+    for (QAction *page : w.ATabs) {
+        QWidget *button = pages->widgetForAction(page);
+        ASSERT_TRUE(button) << page->text().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << page->text().toStdString();
+        EXPECT_TRUE(pages->rect().contains(button->geometry())) << page->text().toStdString();
     }
 }

@@ -866,6 +866,24 @@ TEST_F(DemoMaterials, StandUnderTheTypeTheirNamesSay)
             << c.art;
 }
 
+// The unit of the quantities the engine gives a material's rows, which the
+// detail grids ("Ед.") and the element dialog's cut length show: every
+// material has one, after how its rows are measured.
+TEST_F(DemoMaterials, HaveTheUnitTheirRowsAreMeasuredIn)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where coalesce(trim(unit2), '') = ''")).toInt(), 0)
+        << "materials without a calculation unit";
+    const struct
+    {
+        const char *art;
+        const char *unit;
+    } cases[] = {{"SP18", "мм"}, {"SH20", "мм"}, {"G4", "мм2"}, {"C1", "шт"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("select unit2 from spr_mat where art = '%1'").arg(QLatin1String(c.art))).toString(),
+                  QString::fromUtf8(c.unit))
+            << c.art;
+}
+
 using DemoArchive = DemoSettings;
 
 // The ids of the profile systems in the wizard's tree, in its order.

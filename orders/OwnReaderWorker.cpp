@@ -45,11 +45,12 @@ struct TOwnReaderWorker::Shared
     std::atomic<bool> cancelled = false;
     fb::Connection connection;
 
-    // Stops the job that runs, if any.
+    // Stops the job that runs, if any: its statement that runs, or the next
+    // one it starts.
     void cancel()
     {
         if (reading && !cancelled.exchange(true))
-            connection.cancelOperation();
+            connection.stopCalls();
     }
 };
 
@@ -171,6 +172,8 @@ void TOwnReaderWorker::run()
                 s.attached = true;
                 s.attachedTo = job.database;
             }
+            // No job runs: nothing stops the calls meanwhile.
+            s.connection.allowCalls();
             bool superseded = false;
             {
                 const std::lock_guard guard(s.mutex);

@@ -4,9 +4,10 @@
 // read-only transaction on an attachment of its own, which lives only while
 // the job runs, or is kept a while after it for the next job when asked to
 // (attaching costs a search tens of milliseconds). A new job supersedes the
-// one before it: a job waiting is dropped and one running is stopped through
-// the engine. Every write of the program stays on the data module's one
-// connection.
+// one before it: a job waiting is dropped, and one running is stopped: the
+// engine cancels its statement that runs, and each statement it starts or
+// fetches from after that fails (fb::Connection::stopCalls). Every write of
+// the program stays on the data module's one connection.
 
 #include "platform/fb/Connection.h"
 

@@ -1,6 +1,7 @@
 #include "platform/fb/Connection.h"
 
 #include "platform/fb/ApiStatus.h"
+#include "platform/fb/CallGate.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/EventListener.h"
 #include "platform/fb/StaleErrno.h"
@@ -84,6 +85,16 @@ std::atomic<int> runningAttempts{0};
 std::atomic<int> waitedForAttempts{0};
 
 } // namespace
+
+Connection::Connection()
+    : m_gate(std::make_unique<CallGate>([this] { cancelOperation(); }, [this] { clearCancel(); }))
+{
+}
+
+Connection::Connection(const ConnectionParams &params) : Connection()
+{
+    attach(params);
+}
 
 Connection::~Connection()
 {
@@ -201,6 +212,16 @@ void Connection::clearCancel()
         return;
     fb_cancel_operation(status, &m_handle, fb_cancel_disable);
     fb_cancel_operation(status, &m_handle, fb_cancel_enable);
+}
+
+void Connection::stopCalls()
+{
+    m_gate->stop();
+}
+
+void Connection::allowCalls()
+{
+    m_gate->allow();
 }
 
 const TextCodec &Connection::codec() const

@@ -18,6 +18,7 @@ class ITransaction;
 
 namespace fb {
 
+class CallGate;
 class EventListener;
 class Transaction;
 
@@ -61,8 +62,8 @@ class Connection
 public:
     using Handle = unsigned int;
 
-    Connection() = default;
-    explicit Connection(const ConnectionParams &params) { attach(params); }
+    Connection();
+    explicit Connection(const ConnectionParams &params);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -92,6 +93,15 @@ public:
     // Forgets a cancel that found no call running, which would otherwise
     // stop the next one.
     void clearCancel();
+    // Stops every call on this attachment through fb::Query (preparing,
+    // running, fetching) until allowCalls(): the one that runs is cancelled,
+    // even when it is only about to reach the engine, and each after it
+    // fails at once, with an error of kind Cancelled. Any thread; returns at
+    // once.
+    void stopCalls();
+    // Lets the calls run again; on the thread that makes them, with none
+    // running.
+    void allowCalls();
     const TextCodec &codec() const;
 
 private:
@@ -104,6 +114,7 @@ private:
     // Takes over an attachment made through the engine's object interface.
     void adopt(Firebird::IAttachment *attachment, const ConnectionParams &params);
     Firebird::IAttachment *attachment() const;
+    CallGate &gate() { return *m_gate; }
     QByteArray databaseInfo(const std::vector<char> &items) const;
     void releaseDependents();
 
@@ -115,6 +126,7 @@ private:
     std::optional<TextCodec> m_codec;
     std::vector<Transaction *> m_transactions;
     std::vector<EventListener *> m_listeners;
+    std::unique_ptr<CallGate> m_gate;
 };
 
 // An attachment made on a thread of its own, so that the thread that asks can

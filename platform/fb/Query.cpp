@@ -1,6 +1,7 @@
 #include "platform/fb/Query.h"
 
 #include "platform/fb/ApiStatus.h"
+#include "platform/fb/CallGate.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/LocalStamps.h"
 #include "platform/fb/ParamBuffer.h"
@@ -827,6 +828,7 @@ struct Query::Private
             ahead.resize(words * std::size_t(readAhead));
             aheadCount = aheadNext = 0;
             while (aheadCount < readAhead) {
+                const CallGate::Call call(connection().gate());
                 const int rc = cursor->fetchNext(st(), ahead.data() + words * std::size_t(aheadCount));
                 if (rc == Firebird::IStatus::RESULT_OK) {
                     ++aheadCount;
@@ -954,6 +956,7 @@ void Query::prepare(const QString &sql)
     d->textCodec = connection.codec();
     const QByteArray text = d->textCodec->encode(parsed.sql);
     Firebird::ITransaction *transaction = d->tx().api();
+    const CallGate::Call call(connection.gate());
     d->statement = connection.attachment()->prepare(d->st(), transaction, static_cast<unsigned>(text.size()),
                                                     text.constData(), SQL_DIALECT_V6,
                                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -1025,6 +1028,7 @@ void Query::execute()
     Firebird::IMessageMetadata *inMessage = in ? d->inMessage.get() : nullptr;
     void *out = d->outBuffer.data();
 
+    const CallGate::Call call(d->connection().gate());
     if (isSelect()) {
         d->cursor = d->statement->openCursor(d->st(), transaction, inMessage, in, d->outMessage.get(), 0);
         if (d->status.failed()) {
@@ -1055,7 +1059,10 @@ bool Query::next()
     }
     if (d->readAhead > 1)
         return d->nextAhead();
-    const int rc = d->cursor->fetchNext(d->st(), d->outBuffer.data());
+    const int rc = [&] {
+        const CallGate::Call call(d->connection().gate());
+        return d->cursor->fetchNext(d->st(), d->outBuffer.data());
+    }();
     if (rc == Firebird::IStatus::RESULT_OK) {
         d->hasRow = true;
         return true;

@@ -813,9 +813,6 @@ TEST_F(AccJournalSeek, AKeyNoOrderContinuesIsRefusedWithoutReadingTheOrders)
     EXPECT_LT(windowsOrderReads(true) - before, kOrders / 4);
 }
 
-// The seeker's attachment outlives a seek by a few seconds on its clock:
-// the next key reads on the same attachment; once the time is up, or when
-// the database closes, none of it is left.
 // A key typed while the seeker works out the last one's values beside the
 // window, between its statements: the last one's walk is not run any more.
 TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOneIsWorkedOutStopsItBeforeItsWalk)
@@ -873,6 +870,60 @@ TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOneIsWorkedOutStopsItBeforeItsWalk)
     EXPECT_LE(windowsOrderReads(true) - readsBefore, 1) << "the first key's walk passed over the orders";
 }
 
+// A key typed while the seeker looks at the orders an index gave for the
+// last one, between two of their rows (the engine then runs nothing to
+// cancel): the last one reads no further row.
+TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOnesOrdersAreLookedAtStopsItsReading)
+{
+    exec(QStringLiteral("update doc_acc_zag set komment = 'Заказ ' || id_doc"));
+    zag().reopen();
+    const auto start = std::chrono::steady_clock::now();
+    seeker->SetClock([start] { return start; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    const int comment = grid->columnByName(QStringLiteral("ColKomment"));
+    ASSERT_GE(comment, 0);
+    const auto text = grid->gridModel()->textFunction(comment);
+    // The first order's comment holds its reading until the next key.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, typed = false, timedOut = false;
+    const auto held = [&](const QVariant &value) {
+        std::unique_lock lock(mutex);
+        if (!entered && value.toString().startsWith(QStringLiteral("Заказ "))) {
+            entered = true;
+            changed.notify_all();
+            timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return typed; });
+        }
+        return text(value);
+    };
+    int first = GridSeeker::kUnknown - 1, next = GridSeeker::kUnknown - 1;
+    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(comment).field), held, QStringLiteral("заказ 1"), {}, 0},
+                 [&](int p) { first = p; });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; }));
+    }
+    const qint64 readsBefore = windowsOrderReads(true);
+    const int number = grid->columnByName(QStringLiteral("ColDocNum"));
+    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(number).field), grid->gridModel()->textFunction(number),
+                  QStringLiteral("x"), {}, 40},
+                 [&](int p) { next = p; });
+    {
+        const std::lock_guard lock(mutex);
+        typed = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next != GridSeeker::kUnknown - 1; }, kWaitMs));
+    EXPECT_EQ(next, GridSeeker::kNoRow);
+    EXPECT_EQ(first, GridSeeker::kUnknown - 1) << "the first key's answer is not taken";
+    EXPECT_FALSE(timedOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 1; }, kWaitMs));
+    EXPECT_EQ(windowsOrderReads(true) - readsBefore, 0) << "the first key's orders were read on";
+}
+
+// The seeker's attachment outlives a seek by a few seconds on its clock:
+// the next key reads on the same attachment; once the time is up, or when
+// the database closes, none of it is left.
 TEST_F(AccJournalSeek, TheSeekersAttachmentIsKeptBetweenKeysAndLetGoAfterAWhile)
 {
     std::atomic<std::chrono::steady_clock::duration> moved{};

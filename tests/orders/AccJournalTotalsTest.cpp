@@ -2,10 +2,13 @@
 #include "core/Messages.h"
 #include "core/forms/LoginUser.h"
 #include "orders/AccJournalTotalsReader.h"
+#include "orders/OwnReaderWorker.h"
 #include "orders/FrmMainBauart.h"
 #include "platform/grid/GridFilterRow.h"
 #include "platform/grid/GridFooter.h"
 #include "platform/grid/GridView.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/orders/MainWindowFixture.h"
 #include "tests/core/forms/LoginWithoutWindow.h"
 
@@ -14,10 +17,14 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -117,6 +124,107 @@ TEST_F(AccJournalTotals, AReaderDestroyedWhileItSumsLeavesNoAttachment)
         reader.Request(march());
     }
     EXPECT_EQ(readerAttachments(), 0);
+}
+
+// A held step of a job on the reader's thread: the job waits in its own
+// calculations, between two calls into the engine, until the test has
+// superseded it.
+struct HeldStep
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, timedOut = false;
+
+    // On the job's thread: the first time, waits for release().
+    void hold()
+    {
+        std::unique_lock lock(mutex);
+        if (entered)
+            return;
+        entered = true;
+        changed.notify_all();
+        timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return released; });
+    }
+    bool waitEntered()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; });
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// The footer's sums under a filter row pass the orders through the filter's
+// text rule: superseded while in it (the engine then runs nothing to cancel),
+// they read no further order.
+TEST_F(AccJournalTotals, SumsSupersededWhileTheyFilterAnOrderReadNoFurtherOrder)
+{
+    TAccJournalTotalsReader reader(m_data);
+    QSignalSpy summed(&reader, &TAccJournalTotalsReader::Summed);
+    HeldStep step;
+    std::atomic<int> filtered = 0;
+    GridRowFilter held;
+    held.add({-1, QStringLiteral("DOCNUM"),
+              [&](const QVariant &value) {
+                  ++filtered;
+                  step.hold();
+                  return value.toString();
+              },
+              QString()});
+    reader.Request(march(), held);
+    ASSERT_TRUE(step.waitEntered());
+    reader.Request(april());
+    const int before = filtered;
+    step.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.Pending(); }, kWaitMs));
+    EXPECT_FALSE(step.timedOut);
+    EXPECT_EQ(filtered - before, 0) << "the superseded sums read on";
+    ASSERT_EQ(summed.size(), 1);
+    EXPECT_EQ(summed.first().first().value<TAccJournalTotals>().count, 3) << "April's sums alone";
+}
+
+// A job that looked whether it was stopped, and was stopped right after,
+// before its statement reached the engine: the statement does not run.
+TEST_F(AccJournalTotals, AJobStoppedBetweenItsLookAndItsStatementRunsNoStatement)
+{
+    TOwnReaderWorker worker(m_data);
+    HeldStep step;
+    std::atomic<int> read = -1;
+    std::atomic<bool> done = false, secondRan = false;
+    const fb::ConnectionParams database = m_data.OpenConnectionParams();
+    worker.Post(
+        database,
+        [&](fb::Transaction &tr, const std::atomic<bool> &cancelled) -> TOwnReaderWorker::Answer {
+            const auto finished = qScopeGuard([&] { done = true; });
+            if (cancelled)
+                return {};
+            step.hold();
+            read = 0;
+            fb::Query orders(tr, QStringLiteral("select id_doc from doc_acc_zag"));
+            orders.execute();
+            while (orders.next())
+                ++read;
+            return {};
+        },
+        [](const std::exception_ptr &) {});
+    ASSERT_TRUE(step.waitEntered());
+    worker.Post(
+        database,
+        [&](fb::Transaction &, const std::atomic<bool> &) -> TOwnReaderWorker::Answer {
+            secondRan = true;
+            return {};
+        },
+        [](const std::exception_ptr &) {});
+    step.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && secondRan; }, kWaitMs));
+    EXPECT_FALSE(step.timedOut);
+    EXPECT_EQ(read, 0) << "the stopped job's statement ran";
 }
 
 TEST_F(AccJournalTotals, AFailureComesInWords)

@@ -161,11 +161,7 @@ TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
         EXPECT_TRUE(sash.is_stv);
         sashParams = sash.stv_params;
         shot(w, "demoroad-editor.png");
-        w.AOkExecute();
-        if (w.isVisible()) {
-            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
-            static_cast<QDialog &>(w).done(QDialog::Rejected);
-        }
+        saveEditor(w);
     });
     ASSERT_TRUE(m_main->AIzdAdd->isEnabled());
     m_main->AIzdAdd->trigger();
@@ -577,11 +573,7 @@ TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
         for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
             arts << row.mat.art.trimmed();
         shot(w, "demoroad-door.png");
-        w.AOkExecute();
-        if (w.isVisible()) {
-            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
-            static_cast<QDialog &>(w).done(QDialog::Rejected);
-        }
+        saveEditor(w);
     });
     m_main->AIzdAdd->trigger();
     ASSERT_TRUE(doorSystem) << "the wizard offers the door system";
@@ -728,11 +720,7 @@ TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
             for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
                 arts << row.mat.art.trimmed();
             shot(w, "demoroad-door-and-window.png");
-            w.AOkExecute();
-            if (w.isVisible()) {
-                ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
-                static_cast<QDialog &>(w).done(QDialog::Rejected);
-            }
+            saveEditor(w);
         });
         m_main->AIzdAdd->trigger();
         EXPECT_TRUE(wizardParams.contains(QStringLiteral("Цвет уплотнителя=Черный")))
@@ -804,11 +792,7 @@ TEST_F(DemoRoad, ASillLaidInTheEditorBecomesAnAccessoryLineOfTheOrder)
         ASSERT_TRUE(add && add->isEnabled());
         add->trigger();
         laid = w.Izd()->akss.size();
-        w.AOkExecute();
-        if (w.isVisible()) {
-            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
-            static_cast<QDialog &>(w).done(QDialog::Rejected);
-        }
+        saveEditor(w);
     });
     m_main->AIzdAdd->trigger();
     ASSERT_EQ(laid, 1u);

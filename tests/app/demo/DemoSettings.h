@@ -86,6 +86,16 @@ protected:
         EXPECT_TRUE(w.grab().toImage().save(QDir(m_shots).filePath(QLatin1String(name))));
     }
     QString boxTexts() const { return m_boxes.texts().join(QLatin1Char('|')); }
+    // OK in the product editor; an editor that stays open did not save, and
+    // the boxes it showed say why.
+    template<class Editor> void saveEditor(Editor &w)
+    {
+        w.AOkExecute();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the editor did not save: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    }
     // A new order through "Добавить" with its header's defaults; the
     // journal stands on it afterwards.
     void addOrder()

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -678,6 +680,59 @@ TEST_F(QueryTest, AnOperationTimerStopsTheRunningStatementAndNothingAfterIt)
         while (!idle.fired() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         EXPECT_TRUE(idle.stop());
+    }
+    fb::Query after(tr, QStringLiteral("select count(*) from ITEMS"));
+    after.execute();
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.value(0).toInt(), 3);
+}
+
+// Calls stopped on a connection: a statement about to run and the fetch of
+// one open fail, and so does one that runs endlessly when the stop comes,
+// however soon after it set out; allowed again, the next runs, with no
+// cancel left over for it.
+TEST_F(QueryTest, StoppedCallsFailUntilAllowedAndTheRunningOneIsCancelled)
+{
+    fb::Connection &connection = db->connection();
+    fb::Transaction tr(connection);
+    const auto cancelled = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const fb::Error &e) {
+            return e.kind() == fb::ErrorKind::Cancelled;
+        }
+        return false;
+    };
+    fb::Query open(tr, QStringLiteral("select id from ITEMS"));
+    open.execute();
+    ASSERT_TRUE(open.next());
+    fb::Query prepared(tr, QStringLiteral("select count(*) from ITEMS"));
+    connection.stopCalls();
+    EXPECT_TRUE(cancelled([&] { fb::Query(tr, QStringLiteral("select count(*) from ITEMS")); }));
+    EXPECT_TRUE(cancelled([&] { prepared.execute(); }));
+    EXPECT_TRUE(cancelled([&] { open.next(); }));
+    connection.allowCalls();
+    EXPECT_TRUE(open.next()) << "the open cursor reads on";
+
+    // The endless statement: stopped right as it sets out, once for each
+    // way the stop meets it.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::promise<void> setOut;
+        std::future<bool> stopped = std::async(std::launch::async, [&] {
+            return cancelled([&] {
+                fb::Query endless(tr, QStringLiteral("execute block returns (N integer) as begin N = 0; "
+                                                     "while (1 = 1) do N = N + 1; suspend; end"));
+                setOut.set_value();
+                endless.execute();
+                endless.next();
+            });
+        });
+        setOut.get_future().wait();
+        connection.stopCalls();
+        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the statement runs on";
+        EXPECT_TRUE(stopped.get());
+        connection.allowCalls();
     }
     fb::Query after(tr, QStringLiteral("select count(*) from ITEMS"));
     after.execute();

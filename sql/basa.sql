@@ -599,12 +599,12 @@ CREATE TABLE "SPR_PRED_REKV_VALUE" (
 CONSTRAINT "PK_SPR_PRED_REKV_VALUE" PRIMARY KEY ("ID_PRED", "ID_REKV_NAME")
 );
 
-/* A customer that the cloud's measurements bring is added once: whoever adds
-   one of a name and address takes its row here first, in the same
-   transaction, so that another workstation adding the same one at that moment
-   is turned away until the first is published or undone. Customers may share
-   a name; only their adding is held, by the stored (trimmed) name and
-   address. */
+/* A customer that a cloud measurement or an order package brings is added
+   once: whoever adds one of a name and address takes its row here first, in
+   the same transaction, so that another workstation adding the same one at
+   that moment is turned away until the first is published or undone.
+   Customers may share a name; only their adding is held, by the stored
+   (trimmed) name and address. */
 CREATE TABLE "SPR_PRED_LOCKS" (
   "NAME"	VARCHAR(250) NOT NULL,
   "ADRES"	VARCHAR(250) NOT NULL,

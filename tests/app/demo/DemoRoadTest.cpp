@@ -571,7 +571,7 @@ TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
         }
         hangs = hinges + u'/' + handle;
         for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
-            arts << row.mat.art.trimmed();
+            arts << row.mat->art.trimmed();
         shot(w, "demoroad-door.png");
         saveEditor(w);
     });
@@ -718,7 +718,7 @@ TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
             messages = w.ctl.Messages();
             price = w.ctl.Price();
             for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
-                arts << row.mat.art.trimmed();
+                arts << row.mat->art.trimmed();
             shot(w, "demoroad-door-and-window.png");
             saveEditor(w);
         });
@@ -969,7 +969,7 @@ TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
             EXPECT_NE(handles.front().toStdString(), sides.front().toStdString()) << name << ": the handle on the hinges' upright";
             QList<int> handleRows;
             for (const TQXCadSpecDetals &row : sash.spec_detals)
-                if (row.mat.art.trimmed() == QStringLiteral("H10"))
+                if (row.mat->art.trimmed() == QStringLiteral("H10"))
                     handleRows << row.id_obj;
             EXPECT_EQ(handleRows, QList<int>{handleBar}) << name << ": the handle's row on its bar";
             hinged.insert(rows[variant].var_name, sides.front());
@@ -1010,7 +1010,7 @@ TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
         EXPECT_EQ(CalcMessages(*izd), QStringList());
         QStringList bars;
         for (const TQXCadSpecDetals &row : izd->spec_detals) {
-            const QString art = row.mat.art.trimmed();
+            const QString art = row.mat->art.trimmed();
             if (art == QStringLiteral("DR70") || art == QStringLiteral("DP20"))
                 bars << art + u' ' + QString::number(row.w);
         }
@@ -1048,8 +1048,8 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
     int rails = 0;
     int connectors = 0;
     for (const TQXCadSpecDetals &row : izd->spec_detals) {
-        rails += row.mat.art.trimmed() == QStringLiteral("DI70");
-        connectors += row.mat.art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
+        rails += row.mat->art.trimmed() == QStringLiteral("DI70");
+        connectors += row.mat->art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
     }
     EXPECT_EQ(rails, 1);
     EXPECT_EQ(connectors, 4) << "two at the threshold, two at the rail";
@@ -1067,9 +1067,9 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
     QStringList sheets; // article and the number of rows of each sheet material
     QMap<QString, int> rowsOf;
     for (const TQXCadSpecDetals &row : izd->spec_detals)
-        if (row.mat.art.trimmed() == QStringLiteral("G4") || row.mat.art.trimmed() == QStringLiteral("SP24")) {
-            ++rowsOf[row.mat.art.trimmed()];
-            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat.art.toStdString();
+        if (row.mat->art.trimmed() == QStringLiteral("G4") || row.mat->art.trimmed() == QStringLiteral("SP24")) {
+            ++rowsOf[row.mat->art.trimmed()];
+            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat->art.toStdString();
         }
     for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it)
         sheets << it.key() + u' ' + QString::number(it.value());
@@ -1237,7 +1237,7 @@ TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
         QStringList parts;
         for (const TQXCadSpecDetals &row : izd->spec_detals)
             if (row.spr_vid == 3)
-                parts << row.mat.art;
+                parts << row.mat->art;
         parts.removeDuplicates();
         parts.sort();
         EXPECT_EQ(parts.join(QLatin1Char(' ')).toStdString(), "M1 MP MU")

@@ -358,9 +358,13 @@ bool PrivateDisplay::startServer(const std::string &place, std::string &number, 
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // It outlives this process, as it serves the programs after this one.
+    // It outlives this process, as it serves the programs after this one:
+    // so it leads a session of its own, out of reach of whatever signals
+    // this process's group (a terminal's interrupt, a run's time limit, a
+    // job stopped with its children) while it serves another program.
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setsid();
         // Nothing of the test's: CTest waits for every writer of its output.
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, STDIN_FILENO);

@@ -16,7 +16,9 @@ struct xcb_connection_t;
 // mark on the root window), not another that took the recorded number after
 // it ended. A server admits only the holders of its cookie and ends by
 // itself some seconds after its last client has left (ZB_TEST_DISPLAY_LINGER,
-// default 15), so none outlives the test run for long.
+// default 15), so none outlives the test run for long. A server leads a
+// session of its own: no signal to the process group of the program that
+// started it reaches it.
 class PrivateDisplay
 {
 public:

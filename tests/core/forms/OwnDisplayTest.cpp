@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +182,59 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     ::kill(pid_t(second.processId()), SIGKILL);
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
+}
+
+// A program's process group is signalled as a whole: a terminal's interrupt,
+// a time limit that ends a run, a job stopped with its children. The server a
+// program started serves the programs after it, so a signal to the group of
+// the program that started it, long gone, must not end it under them.
+TEST(OwnDisplay, ASignalToTheGroupOfTheProgramThatStartedTheServerLeavesItServing)
+{
+    if (qEnvironmentVariableIsSet(peerVariable))
+        return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), places.path());
+    // Long enough that the server waits for the second program however
+    // loaded the machine; the test ends it itself.
+    env.insert(QStringLiteral("ZB_TEST_DISPLAY_LINGER"), QStringLiteral("60"));
+    const QDeadlineTimer deadline(120000);
+
+    // The first program leads a group of its own, as a run started from a
+    // shell does.
+    QProcess first;
+    first.setChildProcessModifier([] { ::setpgid(0, 0); });
+    startPeer(first, env);
+    const QByteArray display = waitUntilActive(first, deadline);
+    ASSERT_FALSE(display.isEmpty()) << outputOf(first);
+    const pid_t group = pid_t(first.processId());
+    const qint64 server = serverOf(group);
+    ASSERT_GT(server, 0);
+    const auto endServer = qScopeGuard([server] {
+        if (!ended(server))
+            ::kill(pid_t(server), SIGKILL);
+    });
+    first.write("\n");
+    ASSERT_TRUE(first.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(first.exitCode(), 0) << outputOf(first);
+
+    QProcess second;
+    startPeer(second, env);
+    ASSERT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
+    // Whatever is left of the first program's group has the signal and has
+    // ended once the group is empty.
+    if (::kill(-group, SIGTERM) == 0) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-group, 0) != 0 || ended(server); },
+                                    int(deadline.remainingTime())));
+    }
+    EXPECT_FALSE(ended(server));
+    second.write("\n");
+    ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << outputOf(second);
+    EXPECT_EQ(second.exitCode(), 0) << outputOf(second);
 }
 
 // Test programs start servers of their own beside those of the places (a

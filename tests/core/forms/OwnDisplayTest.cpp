@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/SignalProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     startPeer(second, env);
     EXPECT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
     EXPECT_FALSE(ended(server));
-    ::kill(pid_t(second.processId()), SIGKILL);
+    ASSERT_TRUE(SignalProcess(second, SIGKILL));
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
 }

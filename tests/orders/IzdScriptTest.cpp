@@ -90,6 +90,26 @@ TEST(IzdScript, CommandsDueAfterTheDeadlineAreNotRun)
     EXPECT_EQ(shape(inTime), QStringLiteral("5/2"));
 }
 
+// A sash lies deeper than its frame by its plane number: 20 a plane past the
+// first, or 30 a plane with the joint's offset where that is deeper. Any
+// whole number a script gives is a plane; its depth is reckoned in reals.
+TEST(IzdScript, ASashLiesAtTheDepthOfItsPlaneWhateverItsNumber)
+{
+    const struct
+    {
+        int plane;
+        double depth; // below the frame's
+    } cases[] = {{2, 60}, {3, 90}, {71582789, 30.0 * 71582789}, {2147483647, 30.0 * 2147483647}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plane);
+        TQXIzd izd{nullptr};
+        RunIzdScript(izd, QStringLiteral("CreateNewIzd(1000,1400)\nInsStv(0,0,1,1,,%1,TRUE)").arg(c.plane));
+        ASSERT_EQ(izd.konturs.size(), 2u);
+        EXPECT_EQ(izd.konturs[1]->n_pl, c.plane);
+        EXPECT_EQ(izd.konturs[1]->depth - izd.konturs[0]->depth, c.depth);
+    }
+}
+
 // An order of ivanov's with the window's books loaded.
 class IzdScriptOrder : public MainWindowTest
 {

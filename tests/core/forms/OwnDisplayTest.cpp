@@ -1,4 +1,5 @@
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/SignalProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     startPeer(second, env);
     EXPECT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
     EXPECT_FALSE(ended(server));
-    ::kill(pid_t(second.processId()), SIGKILL);
+    ASSERT_TRUE(SignalProcess(second, SIGKILL));
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
 }
@@ -234,6 +235,67 @@ TEST(OwnDisplay, ASignalToTheGroupOfTheProgramThatStartedTheServerLeavesItServin
     second.write("\n");
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << outputOf(second);
+    EXPECT_EQ(second.exitCode(), 0) << outputOf(second);
+}
+
+// A program that a test program started can outlive it (the test program
+// killed by a time limit, say) and keep its windows on the server. The next
+// program does not take that server over, where those windows would lie over
+// its own, but starts one of its own; the other ends once its last client
+// has left.
+TEST(OwnDisplay, AServerThatAProgramLeftWindowsOnIsNotTakenOver)
+{
+    if (qEnvironmentVariableIsSet(peerVariable))
+        return runPeer();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup.sh installs it)";
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), places.path());
+    env.insert(QStringLiteral("ZB_TEST_DISPLAY_LINGER"), QStringLiteral("1"));
+    const QDeadlineTimer deadline(120000);
+
+    QProcess first;
+    startPeer(first, env);
+    const QByteArray display = waitUntilActive(first, deadline);
+    ASSERT_FALSE(display.isEmpty()) << outputOf(first);
+    const qint64 server = serverOf(first.processId());
+    ASSERT_GT(server, 0);
+
+    // What the first program started, and left behind: a window on its
+    // display, shown with the place's cookie.
+    QFile record(places.filePath(QStringLiteral("zb-test-displays-%1/0.server").arg(::getuid())));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = record.readAll().split('\n');
+    ASSERT_GE(fields.size(), 3);
+    ASSERT_EQ(":" + fields[1], display);
+    QByteArray cookie = QByteArray::fromHex(fields[2]);
+    QByteArray method = "MIT-MAGIC-COOKIE-1";
+    xcb_auth_info_t auth{int(method.size()), method.data(), int(cookie.size()), cookie.data()};
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> left(
+        xcb_connect_to_display_with_auth_info(display.constData(), &auth, nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(left.get()), 0);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(left.get())).data;
+    const xcb_window_t window = xcb_generate_id(left.get());
+    xcb_create_window(left.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 800, 600, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(left.get(), window);
+    std::free(xcb_get_input_focus_reply(left.get(), xcb_get_input_focus(left.get()), nullptr));
+
+    first.write("\n");
+    ASSERT_TRUE(first.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_EQ(first.exitCode(), 0) << outputOf(first);
+
+    QProcess second;
+    startPeer(second, env);
+    const QByteArray secondDisplay = waitUntilActive(second, deadline);
+    EXPECT_FALSE(secondDisplay.isEmpty()) << outputOf(second);
+    EXPECT_NE(secondDisplay, display);
+    // Not ended under the window left on it.
+    EXPECT_FALSE(ended(server));
+    second.write("\n");
+    ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_EQ(second.exitCode(), 0) << outputOf(second);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/FramedDisplay.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/SignalProcess.h"
 
@@ -16,6 +17,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,6 +299,74 @@ TEST(OwnDisplay, AServerThatAProgramLeftWindowsOnIsNotTakenOver)
     second.write("\n");
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_EQ(second.exitCode(), 0) << outputOf(second);
+}
+
+// The programs a process started, named `name` (the kernel's name of them),
+// by /proc.
+QList<qint64> childrenNamed(qint64 parent, const QByteArray &name)
+{
+    QList<qint64> found;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+        if (end > 0 && text.left(end).endsWith("(" + name) && fields.size() > 1 && fields[1].toLongLong() == parent)
+            found << pid.toLongLong();
+    }
+    return found;
+}
+
+bool gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// A display with a window manager (FramedDisplay) is the test's alone: its
+// server and window manager end with the test program however it ends,
+// killed by a time limit too, rather than run on with no one to end them.
+TEST(OwnDisplay, AFramedDisplayEndsWithTheProgramThatMadeIt)
+{
+    if (qEnvironmentVariableIsSet(peerVariable)) {
+        FramedDisplay framed;
+        ASSERT_FALSE(framed.display.isEmpty()) << framed.missing.toStdString();
+        std::printf("%s%s\n", activeLine.constData(), framed.display.toLatin1().constData());
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("twm")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and twm (scripts/setup.sh installs them)";
+    QTemporaryDir places;
+    ASSERT_TRUE(places.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), places.path());
+    env.insert(QStringLiteral("ZB_TEST_DISPLAY_LINGER"), QStringLiteral("1"));
+    const QDeadlineTimer deadline(60000);
+    QProcess program;
+    startPeer(program, env);
+    ASSERT_FALSE(waitUntilActive(program, deadline).isEmpty()) << outputOf(program);
+    // Its own display's server, the framed display's server and its window
+    // manager.
+    const QList<qint64> started = childrenNamed(program.processId(), "Xvfb") + childrenNamed(program.processId(), "twm");
+    const auto endLeft = qScopeGuard([&] {
+        for (const qint64 pid : started)
+            if (!gone(pid))
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    EXPECT_EQ(started.size(), 3);
+    ASSERT_TRUE(SignalProcess(program, SIGKILL));
+    ASSERT_TRUE(program.waitForFinished(int(deadline.remainingTime())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(started.begin(), started.end(), gone); },
+                                int(deadline.remainingTime())));
 }
 
 // Test programs start servers of their own beside those of the places (a

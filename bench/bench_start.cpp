@@ -42,6 +42,7 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/EndWithThisProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,7 @@ struct Display
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty())
             return;
+        EndWithThisProcess(xvfb);
         // The server writes its display number to the descriptor given.
         xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "cloud/Branch.h"
+#include "cloud/BranchSoap.h"
 #include "cloud/CloudResult.h"
 #include "cloud/CloudTransport.h"
 #include "cloud/Soap.h"
 
 // The tasks service: every operation takes one tree and answers with one.
-
-SoapValue BranchToSoap(const TBranch &branch, const QString &elementName);
-// Reads a tree, sorting its names and keeping the first of a repeated one.
-TBranch BranchFromSoap(const SoapValue &value);
 
 // A request tree with the leaves every request starts with: LOGIN,
 // PASSWORD (the hash of the stored login and password) and EXE_VERSION.

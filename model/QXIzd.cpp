@@ -394,8 +394,10 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
         }
     }
 
+    // A plane number is any whole number a document or a script gives: the
+    // depth is reckoned in reals.
     if (inner->n_pl > 1)
-        inner->depth = outer->depth + (inner->n_pl - 1) * 20;
+        inner->depth = outer->depth + (double(inner->n_pl) - 1) * 20;
 
     const int n = int(pairs.size());
     if (n >= 2) {
@@ -416,7 +418,7 @@ void TQXIzd::PlaceInnerKontur(TQXKontur *outer, TQXKontur *inner)
             TQXElem *en = nxt.outer;
 
             const double step = inner->is_stv && inner->n_pl > 0
-                ? outer->depth + cur.delta_h + 30 * inner->n_pl
+                ? outer->depth + cur.delta_h + 30.0 * inner->n_pl
                 : outer->depth + cur.delta_h;
             if (step > inner->depth)
                 inner->depth = step;

@@ -13,6 +13,7 @@
 #include "platform/fb/Query.h"
 #include "platform/guard/XmlGuard.h"
 
+#include <QFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -48,6 +49,30 @@ void insertRow(fb::Transaction &transaction, TEventScriptRow &row)
                                             ":ID_LANG, :NEW_ID_STATUS)"));
     bindRow(q, row);
     q.execute();
+}
+
+// The file's bytes, refused by its size before any is read: a file too large
+// to be a module might be too large to hold. At most one byte past the bound
+// is read from a file that grows meanwhile or tells no size, which the
+// reader then refuses.
+QByteArray loadModuleFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    if (file.size() > MaxEventModuleBytes)
+        throw TEventModuleError(msg(MsgId::UiIllegalFileFormat));
+    QByteArray data;
+    data.reserve(file.size());
+    while (data.size() <= MaxEventModuleBytes) {
+        const QByteArray chunk = file.read(qMin<qint64>(1 << 20, MaxEventModuleBytes + 1 - data.size()));
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    return data;
 }
 
 } // namespace
@@ -157,9 +182,8 @@ void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString 
 QList<TEventScriptRow> ReadEventModule(const QByteArray &xml)
 {
     // A module file comes from elsewhere: no entity may multiply it, and no
-    // module holds more text than this.
-    constexpr qint64 kMaxModuleChars = 64ll << 20;
-    xmlguard::Reader reader(xml, kMaxModuleChars);
+    // module holds more text than it may have bytes.
+    xmlguard::Reader reader(xml, MaxEventModuleBytes);
     QList<TEventScriptRow> rows;
     const auto refused = [&reader] { return reader.refusal() != xmlguard::Refusal::None; };
     if (!reader.readNextStartElement()) {
@@ -204,7 +228,7 @@ int ImportEventModules(fb::Transaction &transaction, const QStringList &fileName
     QList<TEventScriptRow> rows;
     for (const QString &fileName : fileNames) {
         try {
-            rows += ReadEventModule(LoadFileToStr(fileName));
+            rows += ReadEventModule(loadModuleFile(fileName));
         } catch (const TEventModuleError &e) {
             throw TEventModuleError(fileName + QStringLiteral(": ") + e.message());
         } catch (const FileError &e) {

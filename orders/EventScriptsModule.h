@@ -78,6 +78,10 @@ QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version);
 // for a key without a row and TEventModuleError when the file cannot be written.
 void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString &fileName);
 
+// The most bytes a module file may have: its text may hold no more
+// characters than this.
+constexpr qint64 MaxEventModuleBytes = 64ll << 20;
+
 // The scripts of a document, every "event" child of the root in order;
 // other children are ignored, a missing number reads as 0 and a missing text as
 // empty. A body is read as EventBodyText reads one: a body that is not UTF-8

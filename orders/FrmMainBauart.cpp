@@ -41,6 +41,7 @@
 #include "platform/fb/Error.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
+#include "platform/registry/Registry.h"
 #include "platform/wmf/WmfPlayer.h"
 
 #include <QAction>
@@ -58,8 +59,10 @@
 #include <QListView>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QMenu>
 #include <QTimer>
@@ -993,6 +996,22 @@ void TFrmMainBauart::bindJournal()
               {"ColStatusName", "Статус", "STATUS2_NAME"}, {"ColIdDoc", "Код", "ID_DOC"},
               {"ColMassa", "Масса", "MASSA"},           {"ColPredPhone", "Телефон", "PRED_PHONE"},
               {"ColCloudIdDoc", "Код (облако)", "CLOUD_ID_DOC"}, {"ColCloudStatus", "Облако", "CLOUD_STATUS"}}));
+    // The leading columns hold marks, numbers and dates: as wide as these
+    // and their captions, so that the order's date and number stay in sight
+    // beside the order's pages on a small screen.
+    const QString date = QDate(2000, 12, 28).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const auto &[name, widest] : {std::pair{"ColIsFact", QString()}, {"ColIdPack", QStringLiteral("000000")},
+                                       {"ColIsPlat", QString()}, {"ColDateFullPlat", date}, {"ColDocDate", date},
+                                       {"ColDocNum", QStringLiteral("000000")}, {"ColDepNo", QStringLiteral("000")}}) {
+        QHeaderView *header = GrdSpisok->header();
+        const int column = GrdSpisok->columnByName(QLatin1String(name));
+        // The caption with the sort arrow, as the grid gives it at least.
+        const int caption = header->fontMetrics().horizontalAdvance(GrdSpisok->columnCaption(column)) +
+                            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 16;
+        const int cell = GrdSpisok->fontMetrics().horizontalAdvance(widest) +
+                         2 * (GrdSpisok->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, GrdSpisok) + 2);
+        header->resizeSection(column, std::max(caption, cell));
+    }
     GrdSpisok->setKeyField(zag.fieldIndex(QStringLiteral("ID_DOC")));
     GrdSpisok->setSourceModel(m_zagModel);
     GrdSpisok->setColumnHidden(GrdSpisok->columnByName(QStringLiteral("ColIdDoc")), true);
@@ -1213,6 +1232,64 @@ void TFrmMainBauart::AInitSprExecute()
         RefreshVidGotColumn();
 }
 
+namespace {
+
+// Whether the window's stored layout holds the splitter of that name.
+bool hasStoredSplitter(const QWidget *window, const QString &name)
+{
+    const reg::Key key = reg::Key::open(FormLayoutKey(window));
+    if (!key.isOpen())
+        return false;
+    for (const QString &sub : key.subKeys()) {
+        if (!sub.startsWith(QLatin1String("spl")))
+            continue;
+        const reg::Key item = reg::Key::open(key.path() + u'/' + sub);
+        if (item.isOpen() && item.readString(QStringLiteral("name")) == name)
+            return true;
+    }
+    return false;
+}
+
+// The journal's width that shows its columns up to the order's number whole.
+int journalLeadWidth(const QWidget *panel, GridView *journal)
+{
+    const QHeaderView *header = journal->header();
+    const int number = journal->columnByName(QStringLiteral("ColDocNum"));
+    if (number < 0)
+        return 0;
+    int width = 0;
+    for (int visual = 0; visual <= header->visualIndex(number); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!journal->isColumnHidden(column))
+            width += header->sectionSize(column);
+    }
+    return width + 2 * journal->frameWidth() + journal->verticalScrollBar()->sizeHint().width() +
+           (panel->width() - journal->width());
+}
+
+// With no split of the user's, the order's pages get half the room, or the
+// room for their whole captions where that is more, as long as the journal
+// keeps its columns up to the order's number in sight: on a screen 1024
+// pixels wide both the captions and the journal can be read.
+void applyDefaultSplit(QWidget *window, QSplitter *splitter, QTabWidget *pages, GridView *journal)
+{
+    if (splitter->isHidden() || splitter->count() < 2 || hasStoredSplitter(window, splitter->objectName()))
+        return;
+    if (window->layout())
+        window->layout()->activate();
+    const QList<int> sizes = splitter->sizes();
+    const int room = sizes.at(0) + sizes.at(1);
+    if (room <= 0)
+        return;
+    const int captions =
+        pages->tabBar()->sizeHint().width() + 2 * pages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    int width = std::min(std::max(room / 2, captions), room - journalLeadWidth(splitter->widget(0), journal));
+    width = std::min(std::max(width, pages->minimumSizeHint().width()), room);
+    splitter->setSizes({room - width, width});
+}
+
+} // namespace
+
 void TFrmMainBauart::FormShow()
 {
     TMyForm::FormShow();
@@ -1226,6 +1303,7 @@ void TFrmMainBauart::FormShow()
     if (Cloud.LoadLogin)
         Cloud.LoadLogin();
     AStyleRefreshExecute();
+    applyDefaultSplit(this, m_splitter, PCBottom, GrdSpisok);
     const int mode = RegReadSubkeyInt(QString(), QStringLiteral("Interface"), -1);
     if (mode == 1)
         AInterFullExecute();

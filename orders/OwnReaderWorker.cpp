@@ -39,6 +39,7 @@ struct TOwnReaderWorker::Shared
     bool reading = false;  // the job runs on the connection: a cancel stops it
     bool attached = false; // the connection is attached, to `attachedTo`
     bool letGo = false;    // the kept attachment is to go now
+    bool dropped = false;  // the job taken is dropped before it runs
     fb::ConnectionParams attachedTo;
     std::chrono::steady_clock::time_point lastUsed; // the end of the last job
     Clock now = [] { return std::chrono::steady_clock::now(); };
@@ -91,6 +92,8 @@ void TOwnReaderWorker::Drop()
         return;
     const std::lock_guard lock(m_shared->mutex);
     m_shared->next.reset();
+    // A job taken, still attaching, has nothing to cancel yet.
+    m_shared->dropped = true;
     m_shared->cancel();
 }
 
@@ -154,6 +157,7 @@ void TOwnReaderWorker::run()
         s.next.reset();
         s.busy = true;
         s.letGo = false;
+        s.dropped = false;
         const bool reattach = s.attached && !sameDatabase(s.attachedTo, job.database);
         lock.unlock();
 
@@ -177,7 +181,7 @@ void TOwnReaderWorker::run()
             bool superseded = false;
             {
                 const std::lock_guard guard(s.mutex);
-                superseded = s.stop || s.next;
+                superseded = s.stop || s.next || s.dropped;
                 s.reading = !superseded;
                 s.cancelled = false;
             }

@@ -36,6 +36,8 @@
 namespace {
 
 const QString kZipFilter = QStringLiteral("Архив базы (*.zip)");
+// How often the log takes the service's lines while they come.
+constexpr qint64 kLinesEveryMs = 100;
 
 void keepResponsive()
 {
@@ -175,15 +177,33 @@ void TFrmAdminDBBackup::done(int result)
 
 void TFrmAdminDBBackup::setInfo(const QString &text)
 {
+    showLines();
     LInfo->setText(text);
     LInfo->repaint();
     keepResponsive();
 }
 
+// The service tells some four thousand lines for a backup and as many for a
+// restore, and waits while a line is not taken. Drawn one by one, each took
+// the log a millisecond or more; the log takes them in batches instead, a
+// tenth of a second's worth at a time, and the window stays responsive
+// between them.
 void TFrmAdminDBBackup::addLine(const QString &line)
 {
-    MemoInfo->appendPlainText(line);
-    keepResponsive();
+    m_lines << line;
+    if (!m_linesShown.isValid() || m_linesShown.elapsed() >= kLinesEveryMs) {
+        showLines();
+        keepResponsive();
+    }
+}
+
+void TFrmAdminDBBackup::showLines()
+{
+    if (m_lines.isEmpty())
+        return;
+    MemoInfo->appendPlainText(m_lines.join(QLatin1Char('\n')));
+    m_lines.clear();
+    m_linesShown.start();
 }
 
 void TFrmAdminDBBackup::setPercent(int percent)
@@ -192,9 +212,11 @@ void TFrmAdminDBBackup::setPercent(int percent)
     // shows that work goes on.
     cxProgressBar1->setRange(0, percent < 0 ? 0 : 100);
     if (percent < 0) {
+        showLines();
         keepResponsive();
     } else if (cxProgressBar1->value() != percent) {
         cxProgressBar1->setValue(percent);
+        showLines();
         keepResponsive();
     }
 }
@@ -237,6 +259,7 @@ bool TFrmAdminDBBackup::RunBackup()
         ReportError(e, msg(MsgId::BackupCopyError));
         return false;
     }
+    showLines();
     SetLastBackupDate(m_data, QDate::currentDate());
     WriteLogCode(QLatin1Char('I'), msg(MsgId::BackupSaved));
     ShowInfo(msg(MsgId::BackupSaved));

@@ -3,6 +3,9 @@
 #include "core/forms/MyForm.h"
 #include "platform/fb/Connection.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,10 +50,14 @@ private:
     bool RunRestore();
     void setInfo(const QString &text);
     void addLine(const QString &line);
+    void showLines();
     void setPercent(int percent);
 
     TFrmData &m_data;
     bool m_running = false;
+    // The service's lines not yet in the log, and when the log last took some.
+    QStringList m_lines;
+    QElapsedTimer m_linesShown;
 };
 
 // The data module's database as the backup and restore services attach to

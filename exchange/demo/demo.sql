@@ -168,9 +168,12 @@ INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (3
 INSERT INTO SPR_PR_SYS_GROUP (ID_GROUP, ID_UPPER, NAME) VALUES (2, 0, 'Двери');
 INSERT INTO SPR_PR_SYS (ID_SYS, ID_GROUP, NAME, VID, IS_HIDE, ID_COLOR_GROUP, ID_COLOR, RSKL_MIN_W, RSKL_VID_BASA, ID_IMP, ID_RAMA1, ID_RAMA2, ID_RAMA3, ID_RAMA4, ID_STV1, ID_STV2, ID_STV3, ID_STV4, ID_ZAPOLN)
   VALUES (3, 2, 'Дверь 70', 0, 'F', 1, 1, 0, 0, 113, 114, 111, 111, 111, 112, 112, 112, 112, 1);
+/* Its default parameters are the ones something of the door reads: the
+   rebate seal's colour and whether the leaf gets a closer. The side a leaf
+   opens to is chosen for each leaf with its fittings, and a leaf takes a
+   mosquito net of its own in the editor. */
 INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 1, 2, 21);
-INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 3, 32);
-INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 3, 1, 11);
+INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 4, 42);
 
 /* Its profiles of every length, each with itself (frame and leaf cut at
    45 degrees, impost and threshold square) and the PVC ones with their
@@ -312,6 +315,17 @@ INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_
   VALUES (2, 1, 2, 2, 0, 'Замок', 2, 0, 0, 1, 312, 1, 1);
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
   VALUES (2, 1, 3, 3, 0, 'Ручка', 2, 0, 0, 1, 313, 1, 1);
+/* A door closer on the leaf's top bar, when the leaf's fittings parameter
+   "Доводчик" says "Да" ("Нет" by default). */
+INSERT INTO RSH_PARAM_NAME (ID_PARAM_NAME, NAME, IS_HIDE) VALUES (4, 'Доводчик', 'F');
+INSERT INTO RSH_PARAM_VALUE (ID_PARAM_VALUE, ID_PARAM_NAME, FVALUE) VALUES (41, 4, 'Да');
+INSERT INTO RSH_PARAM_VALUE (ID_PARAM_VALUE, ID_PARAM_NAME, FVALUE) VALUES (42, 4, 'Нет');
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, ID_VAL, ID_GROUP_COLOR)
+  VALUES (314, 'DC80', 'Доводчик дверной', 7, 3, 'шт', 1, 0, 1, 1);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (314, 1, 1, 4200);
+INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
+  VALUES (2, 1, 4, 4, 0, 'Доводчик', 3, 0, 0, 1, 314, 1, 1);
+INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (2, 1, 4, 1, 4, 41);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 2, 1, 1);
 /* A window sash beside the leaf (a side light through an impost, or a
    window frame coupled to the door frame) is made of the leaf profile,
@@ -329,10 +343,21 @@ UPDATE SPR_MAT SET ID_GROUP_COLOR = 1 WHERE ID_MAT IN (SELECT ID_MAT FROM SPR_MA
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (1, 'Наличные');
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (2, 'Безналичный расчет');
 /* The unit of the quantities the rows of a material come in, which the
-   detail grids and the element dialog show: millimetres of a length, square
-   millimetres of an area, pieces of the rest. */
-UPDATE SPR_MAT SET UNIT2 = CASE TIP_RAZMER WHEN 1 THEN 'мм' WHEN 2 THEN 'мм2' ELSE 'шт' END
-  WHERE COALESCE(TRIM(UNIT2), '') = '';
+   detail grids and the element dialog show. A material priced by the metre
+   or the square metre whose coefficient turns millimetres into its price
+   unit has rows in millimetres or square millimetres; one with the
+   coefficient 1 has rows in its price unit already (the net's cloth and
+   the mounting work come in square metres, the foam in cans). The tests'
+   reference data keeps pieces for the frame profile, a seal priced by the
+   metre without a coefficient, a corner piece priced by the metre and
+   half a millimetre of reinforcement at the hinges: here the seal's rows
+   are millimetres, the corner piece is a piece and the reinforcement half
+   a metre. */
+UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 501;
+UPDATE SPR_MAT SET UNIT = 'шт', TIP_RAZMER = 0 WHERE ID_MAT = 402;
+UPDATE RSH_STR_FURNS_ELEMS SET KOL = 500 WHERE ID_MAT = 401 AND KOL = 0.5;
+UPDATE SPR_MAT SET UNIT2 = CASE WHEN KOEFF = 1 THEN UNIT WHEN UNIT = 'м' AND KOEFF = 0.001 THEN 'мм'
+  WHEN UNIT = 'м2' AND KOEFF = 0.000001 THEN 'мм2' ELSE UNIT2 END;
 
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (1, 1, 'Новый', 16777215);
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (2, 2, 'В производстве', 65535);

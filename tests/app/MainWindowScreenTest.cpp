@@ -1,5 +1,6 @@
 #include "tests/app/ProgramFixture.h"
 #include "tests/support/FramedDisplay.h"
+#include "tests/support/SignalProcess.h"
 
 #include <QRect>
 
@@ -63,7 +64,7 @@ TEST_F(MainWindowOnScreen, FillsTheScreenOrTakesItsBoundsWhereMaximizingIsIgnore
         } else {
             EXPECT_EQ(client.size(), c.bounds) << c.name;
         }
-        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        SignalProcess(m_program, SIGTERM);
         ASSERT_TRUE(m_program.waitForFinished(10000)) << c.name;
     }
 }

@@ -1,4 +1,5 @@
 #include "tests/app/ProgramFixture.h"
+#include "tests/support/SignalProcess.h"
 
 #include <QFile>
 
@@ -71,7 +72,7 @@ TEST_F(SessionEnd, TerminationSignalEndsTheSessionWithoutTheExitQuestion)
         << title.toStdString();
     EXPECT_FALSE(settingsText().contains(QStringLiteral("Forms/tfrmmainbauart")));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(SignalProcess(m_program, SIGTERM));
     ASSERT_TRUE(m_program.waitForFinished(10000)) << "the program still runs";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0) << m_program.readAllStandardError().toStdString();

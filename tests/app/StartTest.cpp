@@ -1,3 +1,5 @@
+#include "tests/support/SignalProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -89,7 +91,7 @@ TEST_F(ProgramStart, RefusedSecondCopyLeavesNoFileBehind)
     m_program.start(QStringLiteral(ZB_PROGRAM), {});
     ASSERT_TRUE(m_program.waitForStarted()) << m_program.errorString().toStdString();
     ASSERT_TRUE(waitUntilIdle()) << m_program.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    SignalProcess(m_program, SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(30000));
 
     EXPECT_TRUE(QFileInfo(logFolder()).isDir());

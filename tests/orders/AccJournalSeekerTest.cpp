@@ -24,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -160,6 +161,66 @@ protected:
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return position != GridSeeker::kUnknown - 1; }, kWaitMs));
         return position;
+    }
+
+    // The seeker's clock stands still from here on (the attachment it keeps
+    // is let go only when the test says), and the window's other readers
+    // have ended.
+    void pinClockUntilOwnReadersEnd()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        seeker->SetClock([start] { return start; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
+    }
+    // Types `typed` in the column from row `from` with a text rule that, at
+    // the first value `holdsAt` accepts, holds until the next key is typed;
+    // `whileHeld` runs while it holds. The next key is "x" in the numbers'
+    // column, which no order's number begins with: refused without a look
+    // at the orders. It answers no row, the first key never answers, the
+    // hold ends by the next key and not by its deadline, and the seeker
+    // keeps its one attachment.
+    void supersedeWithX(const char *columnName, const QString &typed, int from,
+                        const std::function<bool(const QVariant &)> &holdsAt,
+                        const std::function<void()> &whileHeld = {})
+    {
+        const int column = grid->columnByName(QLatin1String(columnName));
+        ASSERT_GE(column, 0);
+        const auto text = grid->gridModel()->textFunction(column);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, superseded = false, timedOut = false;
+        const auto held = [&](const QVariant &value) {
+            std::unique_lock lock(mutex);
+            if (!entered && holdsAt(value)) {
+                entered = true;
+                changed.notify_all();
+                timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return superseded; });
+            }
+            return text(value);
+        };
+        int first = GridSeeker::kUnknown - 1, next = GridSeeker::kUnknown - 1;
+        seeker->seek({zag().fieldName(grid->gridModel()->columns().at(column).field), held, typed, {}, from},
+                     [&](int p) { first = p; });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; }));
+        }
+        if (whileHeld)
+            whileHeld();
+        const int number = grid->columnByName(QStringLiteral("ColDocNum"));
+        seeker->seek({zag().fieldName(grid->gridModel()->columns().at(number).field),
+                      grid->gridModel()->textFunction(number), QStringLiteral("x"), {}, 40},
+                     [&](int p) { next = p; });
+        {
+            const std::lock_guard lock(mutex);
+            superseded = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return next != GridSeeker::kUnknown - 1; }, kWaitMs));
+        EXPECT_EQ(next, GridSeeker::kNoRow);
+        EXPECT_EQ(first, GridSeeker::kUnknown - 1) << "the first key's answer is not taken";
+        EXPECT_FALSE(timedOut);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 1; }, kWaitMs));
     }
 
     TMainWindowHooks m_hooks;
@@ -822,50 +883,11 @@ TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOneIsWorkedOutStopsItBeforeItsWalk)
                         "values (190, 1, 1, 0, 1, 4.123457, 1)"));
     zag().reopen();
     // The seeker's attachment stays, with what it read; the footer's goes.
-    const auto start = std::chrono::steady_clock::now();
-    seeker->SetClock([start] { return start; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
-    const int area = grid->columnByName(QStringLiteral("ColSquare"));
-    ASSERT_GE(area, 0);
-    const auto text = grid->gridModel()->textFunction(area);
+    ASSERT_NO_FATAL_FAILURE(pinClockUntilOwnReadersEnd());
+    const qint64 readsBefore = windowsOrderReads(true);
     // The first key's text rule holds its first use until the next key is
     // typed.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, typed = false, timedOut = false;
-    const auto held = [&](const QVariant &value) {
-        std::unique_lock lock(mutex);
-        if (!entered) {
-            entered = true;
-            changed.notify_all();
-            timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return typed; });
-        }
-        return text(value);
-    };
-    const qint64 readsBefore = windowsOrderReads(true);
-    const int field = grid->gridModel()->columns().at(area).field;
-    int first = GridSeeker::kUnknown - 1, next = GridSeeker::kUnknown - 1;
-    seeker->seek({zag().fieldName(field), held, QStringLiteral("4."), {}, 40}, [&](int p) { first = p; });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; }));
-    }
-    // A key no order's number begins with: refused without a look at the
-    // orders.
-    const int number = grid->columnByName(QStringLiteral("ColDocNum"));
-    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(number).field), grid->gridModel()->textFunction(number),
-                  QStringLiteral("x"), {}, 40},
-                 [&](int p) { next = p; });
-    {
-        const std::lock_guard lock(mutex);
-        typed = true;
-    }
-    changed.notify_all();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return next != GridSeeker::kUnknown - 1; }, kWaitMs));
-    EXPECT_EQ(next, GridSeeker::kNoRow);
-    EXPECT_EQ(first, GridSeeker::kUnknown - 1) << "the first key's answer is not taken";
-    EXPECT_FALSE(timedOut);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(supersedeWithX("ColSquare", QStringLiteral("4."), 40, [](const QVariant &) { return true; }));
     // Its order found through the kept totals may be read alone.
     EXPECT_LE(windowsOrderReads(true) - readsBefore, 1) << "the first key's walk passed over the orders";
 }
@@ -877,47 +899,13 @@ TEST_F(AccJournalSeek, AKeyTypedWhileTheLastOnesOrdersAreLookedAtStopsItsReading
 {
     exec(QStringLiteral("update doc_acc_zag set komment = 'Заказ ' || id_doc"));
     zag().reopen();
-    const auto start = std::chrono::steady_clock::now();
-    seeker->SetClock([start] { return start; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 0; }, kWaitMs));
-    const int comment = grid->columnByName(QStringLiteral("ColKomment"));
-    ASSERT_GE(comment, 0);
-    const auto text = grid->gridModel()->textFunction(comment);
+    ASSERT_NO_FATAL_FAILURE(pinClockUntilOwnReadersEnd());
     // The first order's comment holds its reading until the next key.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, typed = false, timedOut = false;
-    const auto held = [&](const QVariant &value) {
-        std::unique_lock lock(mutex);
-        if (!entered && value.toString().startsWith(QStringLiteral("Заказ "))) {
-            entered = true;
-            changed.notify_all();
-            timedOut = !changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return typed; });
-        }
-        return text(value);
-    };
-    int first = GridSeeker::kUnknown - 1, next = GridSeeker::kUnknown - 1;
-    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(comment).field), held, QStringLiteral("заказ 1"), {}, 0},
-                 [&](int p) { first = p; });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; }));
-    }
-    const qint64 readsBefore = windowsOrderReads(true);
-    const int number = grid->columnByName(QStringLiteral("ColDocNum"));
-    seeker->seek({zag().fieldName(grid->gridModel()->columns().at(number).field), grid->gridModel()->textFunction(number),
-                  QStringLiteral("x"), {}, 40},
-                 [&](int p) { next = p; });
-    {
-        const std::lock_guard lock(mutex);
-        typed = true;
-    }
-    changed.notify_all();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return next != GridSeeker::kUnknown - 1; }, kWaitMs));
-    EXPECT_EQ(next, GridSeeker::kNoRow);
-    EXPECT_EQ(first, GridSeeker::kUnknown - 1) << "the first key's answer is not taken";
-    EXPECT_FALSE(timedOut);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_data.OwnReaders() == 1; }, kWaitMs));
+    qint64 readsBefore = -1;
+    ASSERT_NO_FATAL_FAILURE(supersedeWithX(
+        "ColKomment", QStringLiteral("заказ 1"), 0,
+        [](const QVariant &value) { return value.toString().startsWith(QStringLiteral("Заказ ")); },
+        [&] { readsBefore = windowsOrderReads(true); }));
     EXPECT_EQ(windowsOrderReads(true) - readsBefore, 0) << "the first key's orders were read on";
 }
 

@@ -212,6 +212,41 @@ TEST_F(EventModules, ABadFileImportsNothing)
     EXPECT_EQ(ImportEventModules(m_data.IBTransaction1, {goodFile}), 1);
 }
 
+// A file is judged by its size before it is read: one past the bound (here
+// a sparse file of a terabyte, which reading whole could never hold) is
+// refused without taking its size in memory, one of the bound itself (the
+// largest module the reader takes) is read.
+TEST_F(EventModules, AFileLargerThanAnyModuleIsRefusedByItsSize)
+{
+    const QByteArray good = "<event name=\"good\" body=\"" + StrToBase64("var a = 1;").toLatin1() + "\"/>";
+    QByteArray largest = module(good);
+    largest.append(QByteArray(MaxEventModuleBytes - largest.size(), '\n'));
+    const QString largestFile = write(QStringLiteral("largest.zlm"), largest);
+    largest.clear();
+    EXPECT_EQ(ImportEventModules(m_data.IBTransaction1, {largestFile}), 1);
+    exec(QStringLiteral("delete from SPR_EVENTS"));
+
+    const QString goodFile = write(QStringLiteral("good.zlm"), module(good));
+    const struct
+    {
+        const char *name;
+        qint64 size;
+    } cases[] = {{"past.zlm", MaxEventModuleBytes + 1}, {"terabyte.zlm", 1ll << 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = write(QString::fromLatin1(c.name), module(good));
+        ASSERT_TRUE(QFile::resize(bad, c.size));
+        try {
+            ImportEventModules(m_data.IBTransaction1, {goodFile, bad});
+            ADD_FAILURE() << "imported";
+        } catch (const TEventModuleError &e) {
+            EXPECT_EQ(e.message(), bad + QStringLiteral(": ") + msg(MsgId::UiIllegalFileFormat));
+        }
+        EXPECT_EQ(rows(), 0);
+        QFile::remove(bad);
+    }
+}
+
 TEST_F(EventModules, FilesOfEarlierVersionsAndMissingAttributesAreRead)
 {
     const QString legacy = QStringLiteral("begin\r\n  // Наценка\r\nend.");

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -899,4 +900,66 @@ TEST_F(MainWindowActions, AJournalWidthStoredOnAWideScreenLeavesTheProductsTheir
     EXPECT_NEAR(sizes.at(1), std::max(share * (sizes.at(0) + sizes.at(1)), double(least)), 3)
         << sizes.at(0) << ' ' << sizes.at(1) << ' ' << least;
     shot(*m_main, "main-1024-from-1920.png");
+}
+
+// Opened on a screen 1024 pixels wide with no split stored, the window shares
+// its width so that both sides can be read: every page caption of the order
+// shows whole or at least its first ten letters, and the journal shows its
+// columns up to the order's number whole. A split stored by the user wins.
+TEST_F(MainWindowActions, OpenedAt1024TheOrdersPagesAndTheJournalsLeadingColumnsCanBeRead)
+{
+    auto *splitter = m_main->findChild<QSplitter *>(QStringLiteral("cxSplitter2"));
+    ASSERT_TRUE(splitter);
+    const auto reopen = [this] {
+        m_main->hide();
+        m_main->resize(1024, 768);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->width() == 1024; }, 5000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    reg::deleteKey(FormLayoutKey(m_main.get()));
+    reopen();
+    if (HasFatalFailure())
+        return;
+    shot(*m_main, "main-1024-opened.png");
+
+    QTabWidget *pages = m_main->PCBottom;
+    QTabBar *bar = pages->tabBar();
+    const QFontMetrics metrics = bar->fontMetrics();
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i))
+            continue;
+        const QString caption = pages->tabText(i);
+        QTabBar whole;
+        whole.setFont(bar->font());
+        whole.addTab(caption);
+        const int wholeWidth = whole.sizeHint().width();
+        const int padding = wholeWidth - metrics.horizontalAdvance(caption);
+        const int readable = padding + metrics.horizontalAdvance(caption.left(10) + QChar(0x2026));
+        EXPECT_GE(bar->tabRect(i).width(), std::min(wholeWidth, readable)) << caption.toStdString();
+    }
+
+    GridView *journal = m_main->GrdSpisok;
+    QHeaderView *header = journal->header();
+    const int number = journal->columnByName(QStringLiteral("ColDocNum"));
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(journal->horizontalScrollBar()->value(), 0);
+    for (int visual = 0; visual <= header->visualIndex(number); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (journal->isColumnHidden(column))
+            continue;
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), journal->viewport()->width())
+            << journal->columnCaption(column).toStdString();
+    }
+
+    // The user's split comes back as it was left.
+    const int pair = splitter->sizes().at(0) + splitter->sizes().at(1);
+    splitter->setSizes({700, pair - 700});
+    ASSERT_EQ(splitter->sizes().at(0), 700);
+    SaveFormLayout(m_main.get());
+    reopen();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(splitter->sizes().at(0), 700);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/FramedDisplay.h"
 
+#include "tests/support/EndWithThisProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -13,6 +15,9 @@ FramedDisplay::FramedDisplay(QSize screen)
         missing = QStringLiteral("Xvfb and twm are needed (scripts/setup.sh installs them)");
         return;
     }
+    // Both are this test's alone, and end with it however it ends.
+    EndWithThisProcess(m_server);
+    EndWithThisProcess(m_wm);
     // Xvfb picks a free display and tells its number.
     m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),

@@ -8,7 +8,8 @@
 // A display of the test's own (Xvfb) on which twm frames the windows, so that
 // the frame and the client area differ as on a desktop (bare Xvfb has no
 // frames). twm knows nothing of the requests to maximize a window: it leaves
-// such a window at the size it asked for, as some window managers do.
+// such a window at the size it asked for, as some window managers do. Both
+// end with the test program, however it ends. Made on the main thread.
 class FramedDisplay
 {
 public:

@@ -224,15 +224,23 @@ void PrivateDisplay::take()
             m_authFile = place + ".auth";
             // The server this place had, if it still serves; else a new one.
             const std::vector<std::string> record = lines(readFile(place + ".server", 200));
+            bool serving = false;
             if (record.size() == 3 && connect(record[1], fromHex(record[2]))) {
-                if (marked(record[2]))
-                    return;
-                // Another server took the number after ours ended.
+                if (marked(record[2])) {
+                    if (windowless())
+                        return;
+                    // Ours, but a program that outlived the one before
+                    // (started by it, left when it was killed) still has
+                    // windows there: it keeps that server, which ends once
+                    // its last client has left, and this place starts anew.
+                    serving = true;
+                }
+                // Else another server took the number after ours ended.
                 letGo();
                 m_name.clear();
             }
             // One whose starter died before it served anyone would never end.
-            if (!record.empty())
+            if (!record.empty() && !serving)
                 endServer(std::atol(record[0].c_str()), m_authFile);
             std::string number;
             std::string cookie;
@@ -322,6 +330,17 @@ bool PrivateDisplay::marked(const std::string &tag)
     return same;
 }
 
+// No client has a window on the screen: the connection just made has none,
+// and a client's windows go with it when it leaves.
+bool PrivateDisplay::windowless()
+{
+    xcb_query_tree_reply_t *reply =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, rootOf(m_connection)), nullptr);
+    const bool none = reply && reply->children_len == 0;
+    std::free(reply);
+    return none;
+}
+
 bool PrivateDisplay::startServer(const std::string &place, std::string &number, std::string &cookie)
 {
     const std::string server = findOnPath("Xvfb");
@@ -358,9 +377,13 @@ bool PrivateDisplay::startServer(const std::string &place, std::string &number, 
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // It outlives this process, as it serves the programs after this one.
+    // It outlives this process, as it serves the programs after this one:
+    // so it leads a session of its own, out of reach of whatever signals
+    // this process's group (a terminal's interrupt, a run's time limit, a
+    // job stopped with its children) while it serves another program.
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setsid();
         // Nothing of the test's: CTest waits for every writer of its output.
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, STDIN_FILENO);

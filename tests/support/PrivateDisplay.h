@@ -14,9 +14,12 @@ struct xcb_connection_t;
 // the process crashes or is killed) and the server there, starting one if
 // there is none. A place takes over only the server it started itself (its
 // mark on the root window), not another that took the recorded number after
-// it ended. A server admits only the holders of its cookie and ends by
+// it ended, and only while no window is on it: a program started by the one
+// before can outlive it there, and keeps that server to itself. A server admits only the holders of its cookie and ends by
 // itself some seconds after its last client has left (ZB_TEST_DISPLAY_LINGER,
-// default 15), so none outlives the test run for long.
+// default 15), so none outlives the test run for long. A server leads a
+// session of its own: no signal to the process group of the program that
+// started it reaches it.
 class PrivateDisplay
 {
 public:
@@ -41,6 +44,7 @@ private:
     bool connect(const std::string &number, const std::string &cookie);
     bool mark(const std::string &tag);
     bool marked(const std::string &tag);
+    bool windowless();
     bool startServer(const std::string &place, std::string &number, std::string &cookie);
 
     bool m_installed = true;

@@ -113,6 +113,73 @@ TEST_F(AdminDBBackupTest, BackupThenRestoreThroughTheWindows)
     EXPECT_EQ(orders(), 1);
 }
 
+// Counts the times a widget is drawn.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCount() override { m_widget->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    int m_count = 0;
+};
+
+// The log holds the service's whole account, some four thousand lines for a
+// backup and as many for a restore, from its first line to its last, and is
+// drawn in batches of lines: a log drawn anew for every line held the
+// engine's work up on each of them (the engine waits while its account is
+// not taken), and the window's backup of a nearly empty database took
+// seconds.
+TEST_F(AdminDBBackupTest, LogHoldsTheWholeAccountDrawnInBatches)
+{
+    addOrder(1);
+    const QString zip = m_dir.filePath(QStringLiteral("copy.zip"));
+    MsgRecorder boxes;
+    struct Case
+    {
+        bool backup;
+        QString first;
+        QString last;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("gbak:readied database "), QStringLiteral("gbak:closing file, committing, and finishing.")},
+        {false, QStringLiteral("gbak:\t\tbackup file is compressed"),
+         QStringLiteral("gbak:adjusting the ONLINE and FORCED WRITES flags")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.backup ? "backup" : "restore");
+        if (!c.backup)
+            boxes.queueAnswer(MsgAnswer::Yes);
+        TFrmAdminDBBackup window(m_data);
+        window.BackupMode = c.backup;
+        window.show();
+        QCoreApplication::processEvents();
+        const PaintCount paints(window.MemoInfo->viewport());
+        window.EFileName->setText(zip);
+        window.accept();
+        ASSERT_EQ(window.result(), QDialog::Accepted);
+        const QStringList log = window.MemoInfo->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_GT(log.size(), 1000);
+        EXPECT_TRUE(log.constFirst().startsWith(c.first)) << log.constFirst().toStdString();
+        EXPECT_TRUE(log.constLast().startsWith(c.last)) << log.constLast().toStdString();
+        // A drawing for every line before; now one for each batch and for
+        // each step of the progress bar.
+        EXPECT_LT(paints.count(), log.size() / 10) << log.size() << " lines";
+    }
+    ASSERT_EQ(m_data.ConnectBasa(), TFrmData::ConnectOk);
+    EXPECT_EQ(orders(), 1);
+}
+
 // The archive password is shown as stars, whatever the style's own mask.
 TEST_F(AdminDBBackupTest, PasswordShowsAsStars)
 {

@@ -5,6 +5,7 @@
 #include "core/forms/StartUp.h"
 #include "platform/fb/Connection.h"
 #include "tests/core/FrmDataFixture.h"
+#include "tests/support/SignalProcess.h"
 #include "tests/support/SilentServer.h"
 
 #include <gtest/gtest.h>
@@ -398,7 +399,7 @@ TEST_P(ConnectSignalTest, EndsTheWaitForASilentServerAtOnce)
     // The helper waits for the server once the server holds its connection.
     ASSERT_TRUE(server.waitForConnection(30000)) << helper.readAllStandardError().toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam()), 0);
+    ASSERT_TRUE(SignalProcess(helper, GetParam()));
     // The connection itself would wait 600 s.
     if (!helper.waitForFinished(30000)) {
         helper.kill();
@@ -442,7 +443,7 @@ TEST_P(SessionSignalTest, GivesUpTheBookAndEndsWithoutTheExitQuestion)
     }
     ASSERT_TRUE(output.contains("ready\n")) << output.toStdString() << helper.readAllStandardError().toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam()), 0);
+    ASSERT_TRUE(SignalProcess(helper, GetParam()));
     if (!helper.waitForFinished(10000)) {
         helper.kill();
         helper.waitForFinished();

@@ -4,6 +4,7 @@
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/SignalProcess.h"
 #include "tests/support/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST_P(ShutdownTest, HelperEndsItsOwnWayAndKeepsItsWork)
     }
 
     if (GetParam().signal)
-        ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), GetParam().signal), 0);
+        ASSERT_TRUE(SignalProcess(helper, GetParam().signal));
     else
         helper.closeWriteChannel();
     if (!helper.waitForFinished(30000)) {

@@ -19,6 +19,7 @@
 #include "platform/fb/Connection.h"
 #include "platform/fb/LocalZone.h"
 #include "platform/fb/LockFolder.h"
+#include "platform/fb/SessionBus.h"
 #include "platform/fb/Shutdown.h"
 #include "platform/gl/GlShared.h"
 #include "platform/text/NumberFormat.h"
@@ -148,11 +149,12 @@ int runProgram(TApplication &app)
 
 int main(int argc, char **argv)
 {
-    // Both set environment variables, so they come before any thread is made
+    // These set environment variables, so they come before any thread is made
     // (the application starts some), and the lock folder before the client
     // library's first call, which the guard below makes.
     fb::usePrivateLockFolder();
     fb::pinLocalTimeZone();
+    fb::forbidSessionBusLaunch();
     SetGlPixelFormat();
     TApplication app(argc, argv);
     // Dates, month names and numbers in Russian, whatever the system's locale.

@@ -61,6 +61,10 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_MOSK");
     case Generator::GEN_ID_ZAPOLN:
         return QStringLiteral("GEN_ID_ZAPOLN");
+    case Generator::GEN_ID_MAT:
+        return QStringLiteral("GEN_ID_MAT");
+    case Generator::GEN_ID_NABOR:
+        return QStringLiteral("GEN_ID_NABOR");
     }
     return QString();
 }

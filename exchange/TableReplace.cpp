@@ -137,6 +137,7 @@ TableInfos ReadTableInfos(fb::Transaction &transaction)
     fb::Query special(transaction, QStringLiteral("select distinct trim(rdb$relation_name) from rdb$triggers "
                                                   "where rdb$relation_name is not null "
                                                   "and coalesce(rdb$system_flag, 0) = 0 "
+                                                  "and rdb$trigger_type <> 6 "
                                                   "union "
                                                   "select distinct trim(i.rdb$relation_name) from rdb$indices i "
                                                   "where i.rdb$unique_flag = 1 and not exists "

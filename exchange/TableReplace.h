@@ -39,7 +39,10 @@ struct TableInfo
     QHash<QString, ColumnInfo> columns; // stored columns by name; computed ones are left out
     QStringList primaryKey;             // in key order
     // No trigger of its own and no unique index but the primary key's, so
-    // that an update does to a row what deleting and inserting it would.
+    // that an update does to a row what deleting and inserting it would. An
+    // after-delete trigger does not count: it keeps a deleted row's number
+    // from being given again, and a row kept under its key is no deleted
+    // one, while a row that goes is still deleted and fires it.
     bool plainRows = true;
 };
 

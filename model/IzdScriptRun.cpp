@@ -27,23 +27,37 @@ struct ParsedLine
     int lineNo = 0;
 };
 
-// The arguments: the text between the first "(" and the first ")", trimmed
-// and cut at each ","; once an argument is taken the single quotes of the
-// rest go, so only the first argument keeps its quotes.
-QStringList scriptArguments(const QString &line)
+// The arguments, at most `count` of them: the text between the first "("
+// and the first ")", trimmed and cut at each ","; once an argument is taken
+// the single quotes of the rest go, so only the first argument keeps its
+// quotes. A "," at the end gives no argument after it. Read in one pass:
+// a line from elsewhere may hold a million commas.
+QStringList scriptArguments(const QString &line, int count)
 {
     const qsizetype open = line.indexOf(QLatin1Char('('));
     const qsizetype close = line.indexOf(QLatin1Char(')'));
     if (open < 0 || close < 0 || close < open)
         return {};
-    QString rest = line.mid(open + 1, close - open - 1).trimmed();
+    const QStringView rest = QStringView(line).mid(open + 1, close - open - 1).trimmed();
     QStringList out;
-    while (!rest.isEmpty()) {
-        const qsizetype comma = rest.indexOf(QLatin1Char(','));
-        out << (comma < 0 ? rest : rest.left(comma));
-        rest = comma < 0 ? QString() : rest.mid(comma + 1);
-        rest.remove(QLatin1Char('\''));
+    if (rest.isEmpty() || count <= 0)
+        return out;
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    out << (comma < 0 ? rest : rest.left(comma)).toString();
+    // Past the first argument the quotes are gone: the rest is cut at each
+    // "," of the text without them.
+    QString arg;
+    for (qsizetype i = comma < 0 ? rest.size() : comma + 1; i < rest.size() && out.size() < count; ++i) {
+        const QChar c = rest[i];
+        if (c == QLatin1Char(',')) {
+            out << arg;
+            arg.clear();
+        } else if (c != QLatin1Char('\'')) {
+            arg += c;
+        }
     }
+    if (!arg.isEmpty() && out.size() < count)
+        out << arg;
     return out;
 }
 
@@ -87,7 +101,7 @@ std::vector<ParsedLine> parseScript(const QString &script)
                                        [&](const Kind &k) { return startsWith(line, k.word); });
         if (kind == std::end(kinds))
             continue;
-        const QStringList args = scriptArguments(line);
+        const QStringList args = scriptArguments(line, kind->count);
         if (args.size() < kind->count)
             throw IzdScriptError(lineNo, msgFormat(MsgId::IzdScriptFewArguments, lineNo, QString(kind->word)));
         ParsedLine parsed{kind->command, {}, {}, false, lineNo};

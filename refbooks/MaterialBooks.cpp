@@ -1,6 +1,7 @@
 #include "refbooks/MaterialBooks.h"
 
 #include "core/Consts.h"
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/Messages.h"
 #include "core/QXUserLawRights.h"
@@ -25,10 +26,12 @@ TMaterialBooks::TMaterialBooks(TFrmData &data, TRefBook &mats, QObject *owner)
     Mats.RefreshAfterWrite = true;
     Mats.EditRight = Right::MaterialsEdit;
     Mats.Refs = {{QStringLiteral("ID_VAL"), QStringLiteral("select id_val from spr_val where id_val = :id_val with lock")}};
-    // A material of a group is stored only while its group is there (read
-    // under lock); one of no group (0) has no master to read.
-    Mats.NewKey = [this, key = MaxKey(Mats, IdTable::SPR_MAT, IdColumn::ID_MAT)](Dataset &row) {
-        key(row);
+    // Stored products name materials in their documents, where a deleted
+    // material stays named: its number is never given again. A material of
+    // a group is stored only while its group is there (read under lock); one
+    // of no group (0) has no master to read.
+    Mats.NewKey = [this, &tr](Dataset &row) {
+        row.setField(QStringLiteral("ID_MAT"), NextKeyAbove(tr, Generator::GEN_ID_MAT, IdTable::SPR_MAT, IdColumn::ID_MAT));
         Mats.MasterSql = row.field(QStringLiteral("ID_GROUP")).toInt() > 0
                              ? QStringLiteral("select id_group from spr_mat_group where id_group = :id_group with lock")
                              : QString();

@@ -256,7 +256,7 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
         }
     };
     std::unique_ptr<fb::Query> insertMat;
-    int nextId = 0;
+    int floor = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TPriceLoadLine &line = lines.at(i);
         const TQXPriceMat &row = lines.row(line);
@@ -278,11 +278,12 @@ TPriceLoadCount ApplyPriceLoad(fb::Transaction &tr, const TPriceLoadLines &lines
                 tr, QStringLiteral("insert into spr_mat (id_mat, art, name, unit, id_pred, id_group, id_val, koeff, "
                                    "id_group_color, zena) values (:id_mat, :art, :name, :unit, :id_pred, :id_group, "
                                    ":id_val, :koeff, :id_group_color, :zena)"));
-            // Keys taken inside this unit of work; a key another workstation
-            // stores meanwhile fails the whole load, which writes nothing.
-            nextId = NextMaxId(tr, IdTable::SPR_MAT, IdColumn::ID_MAT);
+            floor = NextMaxId(tr, IdTable::SPR_MAT, IdColumn::ID_MAT);
         }
-        const int id = nextId++;
+        // Numbered as the book numbers: above every material, never a number
+        // a deleted material had (stored products may still name it), nor
+        // one another workstation takes meanwhile.
+        const int id = NextGenIdFrom(tr, Generator::GEN_ID_MAT, floor);
         insertMat->setParam(QStringLiteral("id_mat"), id);
         insertMat->setParam(QStringLiteral("art"), row.art);
         insertMat->setParam(QStringLiteral("name"), row.name);

@@ -83,16 +83,16 @@ INSERT INTO SPR_VAL_KURS (ID_VAL, FDATE, KURS) VALUES (2, '2020-01-01', 100);
 /* The right-hand variant of the tilt-and-turn fittings beside the left one:
    the same lines, the side parameter "Правая", and its sides mirrored (the
    left one's side 2 is its side 4 and the other way round), so that it turns
-   on the other upright. Each takes its handle on the upright across from
-   its hinges: the left one's handle side and handle line move to side 4
-   (the tests' reference data keeps both on side 2, where it turns). */
+   on the other upright and, like the left one, takes its handle on the
+   upright across from its hinges. */
 INSERT INTO RSH_SPR_TIP_FURN_VAR (ID_TIP_FURN, ID_VAR, NAME, ID_TIP, CNT_STOR, STOR_RUCH, IS_SLIDING, IS_LEFT_RIGHT, ID_PARAM_NAME_SIDE, ID_PARAM_VALUE_LEFT, W_MIN, W_MAX, H_MIN, H_MAX)
   VALUES (1, 2, 'Правая', 1, 4, 2, 'F', 'T', 1, 12, 400, 1200, 500, 2000);
 INSERT INTO RSH_SPR_TIP_FURN_ELEM (ID_FURN, ID_VAR, N_STOR, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE)
   SELECT 1, 2, CASE N_STOR WHEN 2 THEN 4 WHEN 4 THEN 2 ELSE N_STOR END, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE
   FROM RSH_SPR_TIP_FURN_ELEM WHERE ID_FURN = 1 AND ID_VAR = 1;
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
-  SELECT 1, 2, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH FROM RSH_STR_FURNS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
+  SELECT 1, 2, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, CASE ID_ELEM WHEN 2 THEN 4 WHEN 4 THEN 2 ELSE ID_ELEM END, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH
+  FROM RSH_STR_FURNS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_ELEMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_MAT, ID_COLOR, KOL)
   SELECT 1, 2, IDX, ID, ID_MAT, ID_COLOR, KOL FROM RSH_STR_FURNS_ELEMS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_PRIM (ID_FURN, ID_FURN_VAR, IDX, N_STOR, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX)
@@ -101,8 +101,6 @@ INSERT INTO RSH_STR_FURNS_KOMPL (ID_FURN, ID_FURN_VAR, IDX, ID, ID_KOMPL, KOL)
   SELECT 1, 2, IDX, ID, ID_KOMPL, KOL FROM RSH_STR_FURNS_KOMPL WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (1, 2, 1, 1, 1, 12);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (1, 1, 2, 2);
-UPDATE RSH_SPR_TIP_FURN_VAR SET STOR_RUCH = 4 WHERE ID_TIP_FURN = 1 AND ID_VAR = 1;
-UPDATE RSH_STR_FURNS SET ID_ELEM = 4 WHERE ID_FURN = 1 AND ID_FURN_VAR = 1 AND IDX = 2;
 
 /* Glazing bars that fit the system's glass units: a bar profile of its own
    (18 mm wide, 8 mm deep, priced by the metre) for the glazing-bar system's
@@ -176,9 +174,12 @@ INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (3
 INSERT INTO SPR_PR_SYS_GROUP (ID_GROUP, ID_UPPER, NAME) VALUES (2, 0, 'Двери');
 INSERT INTO SPR_PR_SYS (ID_SYS, ID_GROUP, NAME, VID, IS_HIDE, ID_COLOR_GROUP, ID_COLOR, RSKL_MIN_W, RSKL_VID_BASA, ID_IMP, ID_RAMA1, ID_RAMA2, ID_RAMA3, ID_RAMA4, ID_STV1, ID_STV2, ID_STV3, ID_STV4, ID_ZAPOLN)
   VALUES (3, 2, 'Дверь 70', 0, 'F', 1, 1, 0, 0, 113, 114, 111, 111, 111, 112, 112, 112, 112, 1);
+/* Its default parameters are the ones something of the door reads: the
+   rebate seal's colour and whether the leaf gets a closer. The side a leaf
+   opens to is chosen for each leaf with its fittings, and a leaf takes a
+   mosquito net of its own in the editor. */
 INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 1, 2, 21);
-INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 3, 32);
-INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 3, 1, 11);
+INSERT INTO SPR_PR_SYS_PARAMS (ID_SYS, ID_STR, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (3, 2, 4, 42);
 
 /* Its profiles of every length, each with itself (frame and leaf cut at
    45 degrees, impost and threshold square) and the PVC ones with their
@@ -320,6 +321,17 @@ INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_
   VALUES (2, 1, 2, 2, 0, 'Замок', 2, 0, 0, 1, 312, 1, 1);
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
   VALUES (2, 1, 3, 3, 0, 'Ручка', 2, 0, 0, 1, 313, 1, 1);
+/* A door closer on the leaf's top bar, when the leaf's fittings parameter
+   "Доводчик" says "Да" ("Нет" by default). */
+INSERT INTO RSH_PARAM_NAME (ID_PARAM_NAME, NAME, IS_HIDE) VALUES (4, 'Доводчик', 'F');
+INSERT INTO RSH_PARAM_VALUE (ID_PARAM_VALUE, ID_PARAM_NAME, FVALUE) VALUES (41, 4, 'Да');
+INSERT INTO RSH_PARAM_VALUE (ID_PARAM_VALUE, ID_PARAM_NAME, FVALUE) VALUES (42, 4, 'Нет');
+INSERT INTO SPR_MAT (ID_MAT, ART, NAME, TIP_MAT, ID_GROUP, UNIT, KOEFF, TIP_RAZMER, ID_VAL, ID_GROUP_COLOR)
+  VALUES (314, 'DC80', 'Доводчик дверной', 7, 3, 'шт', 1, 0, 1, 1);
+INSERT INTO SPR_MAT_ZENA (ID_MAT, ID_GROUP_COLOR, ID_GROUP_ZENA, ZENA) VALUES (314, 1, 1, 4200);
+INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
+  VALUES (2, 1, 4, 4, 0, 'Доводчик', 3, 0, 0, 1, 314, 1, 1);
+INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (2, 1, 4, 1, 4, 41);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (3, 2, 1, 1);
 /* A window sash beside the leaf (a side light through an impost, or a
    window frame coupled to the door frame) is made of the leaf profile,
@@ -337,10 +349,21 @@ UPDATE SPR_MAT SET ID_GROUP_COLOR = 1 WHERE ID_MAT IN (SELECT ID_MAT FROM SPR_MA
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (1, 'Наличные');
 INSERT INTO SPR_TIP_PLAT (ID_TIP_PLAT, NAME) VALUES (2, 'Безналичный расчет');
 /* The unit of the quantities the rows of a material come in, which the
-   detail grids and the element dialog show: millimetres of a length, square
-   millimetres of an area, pieces of the rest. */
-UPDATE SPR_MAT SET UNIT2 = CASE TIP_RAZMER WHEN 1 THEN 'мм' WHEN 2 THEN 'мм2' ELSE 'шт' END
-  WHERE COALESCE(TRIM(UNIT2), '') = '';
+   detail grids and the element dialog show. A material priced by the metre
+   or the square metre whose coefficient turns millimetres into its price
+   unit has rows in millimetres or square millimetres; one with the
+   coefficient 1 has rows in its price unit already (the net's cloth and
+   the mounting work come in square metres, the foam in cans). The tests'
+   reference data keeps pieces for the frame profile, a seal priced by the
+   metre without a coefficient, a corner piece priced by the metre and
+   half a millimetre of reinforcement at the hinges: here the seal's rows
+   are millimetres, the corner piece is a piece and the reinforcement half
+   a metre. */
+UPDATE SPR_MAT SET KOEFF = 0.001 WHERE ID_MAT = 501;
+UPDATE SPR_MAT SET UNIT = 'шт', TIP_RAZMER = 0 WHERE ID_MAT = 402;
+UPDATE RSH_STR_FURNS_ELEMS SET KOL = 500 WHERE ID_MAT = 401 AND KOL = 0.5;
+UPDATE SPR_MAT SET UNIT2 = CASE WHEN KOEFF = 1 THEN UNIT WHEN UNIT = 'м' AND KOEFF = 0.001 THEN 'мм'
+  WHEN UNIT = 'м2' AND KOEFF = 0.000001 THEN 'мм2' ELSE UNIT2 END;
 
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (1, 1, 'Новый', 16777215);
 INSERT INTO SPR_STATUS (ID_STATUS, IDX, NAME, COLOR) VALUES (2, 2, 'В производстве', 65535);

@@ -674,6 +674,8 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
     ImportSettings(earlier->connection(), earlierArchive, {});
     // A value changed since, which the archive carries again.
     Exec(*earlier, QStringLiteral("update SPR_MAT set ZENA = 5 where ID_MAT = 103"));
+    // A material of this database alone, which the archive does not carry.
+    Exec(*earlier, QStringLiteral("insert into SPR_MAT (ID_MAT, ART, NAME) values (900, 'X-900', 'Своя')"));
     const qint64 before = TransactionCounter(*earlier);
     ImportSettings(earlier->connection(), archive, {});
     auto fresh = EmptyDatabase();
@@ -691,18 +693,23 @@ TEST_F(SettingsExchange, ImportOverEarlierSettingsEndsAsIntoAnEmptyDatabase)
     EXPECT_EQ(sinceBefore("select count(*) from SPR_MAT_ZENA where rdb$record_version > %1"), QStringLiteral("2"));
     EXPECT_EQ(sinceBefore("select list(ID_MAT) from (select ID_MAT from SPR_MAT where rdb$record_version > %1 order by 1)"),
               QStringLiteral("101,102,103"));
+    // The material the archive lacks is gone, and its number is not given
+    // to a material made here afterwards.
+    EXPECT_EQ(Scalar(*earlier, QStringLiteral("select count(*) from SPR_MAT where ID_MAT = 900")).toInt(), 0);
+    EXPECT_GE(Scalar(*earlier, QStringLiteral("select gen_id(GEN_ID_MAT, 0) from rdb$database")).toLongLong(), 900);
     EXPECT_EQ(sinceBefore("select count(*) from SPR_EVENTS where rdb$record_version > %1"), QStringLiteral("1"));
     EXPECT_EQ(RewrittenTables(*earlier, before),
-              (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"),
-                           QStringLiteral("SPR_MAT_ZENA"), QStringLiteral("SPR_MOSK_ZAG"), QStringLiteral("SPR_PR_SYS"),
-                           QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_ZAPOLN_ZAG"), QStringLiteral("SPR_EVENTS")})
+              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MAT"), QStringLiteral("SPR_MAT_ZENA"),
+                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_EVENTS")})
                   .join(QLatin1Char(','))
                   .toStdString());
 }
 
 // The same settings again write nothing but the tables that cannot be
 // replaced in place: the constants (a text key), the exchange rates (a date
-// in the key) and the profile systems (a trigger of their own).
+// in the key) and the profile systems (a trigger of their own). The books
+// whose after-delete triggers keep deleted numbers (colours, net kinds,
+// fillings, materials) are replaced in place.
 TEST_F(SettingsExchange, SameSettingsAgainRewriteOnlyWhatCannotBeComparedRowByRow)
 {
     const SettingsDocument archive = sourceArchive();
@@ -712,8 +719,7 @@ TEST_F(SettingsExchange, SameSettingsAgainRewriteOnlyWhatCannotBeComparedRowByRo
     const qint64 before = TransactionCounter(*target);
     ImportSettings(target->connection(), archive, {});
     EXPECT_EQ(RewrittenTables(*target, before),
-              (QStringList{QStringLiteral("SPR_COLOR"), QStringLiteral("SPR_CONST"), QStringLiteral("SPR_MOSK_ZAG"),
-                           QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS"), QStringLiteral("SPR_ZAPOLN_ZAG")})
+              (QStringList{QStringLiteral("SPR_CONST"), QStringLiteral("SPR_PR_SYS"), QStringLiteral("SPR_VAL_KURS")})
                   .join(QLatin1Char(','))
                   .toStdString());
     EXPECT_TRUE(DigestTables(target->connection()) == first);

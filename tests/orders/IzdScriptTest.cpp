@@ -54,6 +54,13 @@ TEST(IzdScript, CommandsArgumentsAndErrors)
         {"CreateNewIzd(1000,1400)\nSplit(500,0,500,1400,0,z)", "", 2}, // nothing of line 1 either
         {"CreateNewIzd(1000,1400)\nInsStv(0,3,1,1,,1,TRUE)", "4/1"},
         {"CreateNewIzd(1000,1400)\nInsStv(0,0,1,1,a=1)", "", 2},
+        {"CreateNewIzd(1000,)", "", 1},                     // a comma at the end gives no argument
+        {"CreateNewIzd(1000,')", "", 1},                    // nor does a rest of quotes
+        {"CreateNewIzd(1000,'')", "", 1},
+        {"CreateNewIzd(1000,,)", "", 1},                    // an empty argument between commas
+        {"CreateNewIzd(1000,1400,,',x)", "4/1"},            // arguments past the command's are not read
+        {"CreateNewIzd(1000,1'4'0'0)", "4/1"},
+        {"CreateNewIzd(1'000,1400)", "", 1},
     };
     for (const ScriptCase &c : cases) {
         SCOPED_TRACE(c.script);
@@ -66,6 +73,23 @@ TEST(IzdScript, CommandsArgumentsAndErrors)
             EXPECT_TRUE(e.text.contains(QString::number(c.errorLine))) << e.text.toStdString();
         }
         EXPECT_EQ(shape(izd), QString::fromUtf8(c.shape));
+    }
+}
+
+// A script from the web may hold a line of a million arguments: it is read
+// in one pass, the arguments the command takes and no more.
+TEST(IzdScript, ALineOfAMillionArgumentsIsReadInOnePass)
+{
+    for (const char *tail : {",", ",'", ", 1"}) {
+        SCOPED_TRACE(tail);
+        QString script = QStringLiteral("CreateNewIzd(1000,1400");
+        script += QString::fromLatin1(tail).repeated(1000000);
+        script += QStringLiteral(")\nSplit(500,0,500,1400,0,0");
+        script += QString::fromLatin1(tail).repeated(1000000);
+        script += QLatin1Char(')');
+        TQXIzd izd{nullptr};
+        RunIzdScript(izd, script);
+        EXPECT_EQ(shape(izd), QStringLiteral("5/2"));
     }
 }
 

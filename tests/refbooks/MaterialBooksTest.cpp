@@ -2,8 +2,11 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/MaterialBooks.h"
+#include "refbooks/PriceListLoad.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <memory>
@@ -20,6 +23,9 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
+        // New materials are numbered as on a new database, whatever
+        // materials the suite's earlier tests made and deleted.
+        exec(QStringLiteral("set generator gen_id_mat to 0"));
         exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (2, 'Алюминий')"));
@@ -304,5 +310,84 @@ TEST_F(MaterialBooks, AMaterialIsNotGivenACurrencyDeletedElsewhere)
         EXPECT_FALSE(add ? m_mats->Add(edit) : m_mats->Modify(edit));
         EXPECT_EQ(boxes.texts(), QStringList{msg(MsgId::MainRowNotFound)});
         EXPECT_EQ(column(QStringLiteral("select id_mat || ':' || id_val from spr_mat")), QVariantList{QStringLiteral("1:1")});
+    }
+}
+
+// Products stored in orders and typical constructions name their materials
+// in their documents, where the usage test before a delete does not look. A
+// material made afterwards by any path that numbers materials (the book, a
+// copy, the price-list load), after a delete here or on another workstation,
+// never takes the deleted number, so the stored product finds no material
+// rather than the new one.
+TEST_F(MaterialBooks, ANewMaterialNeverTakesTheNumberOfADeletedOne)
+{
+    QFile file(TempDatabase::fixturePath(QStringLiteral("window.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray product = file.readAll();
+    ASSERT_TRUE(product.contains("id_mat=\"203\""));
+    enum class Path { Book, Copy, PriceList };
+    struct Case
+    {
+        const char *what;
+        Path path;
+        bool here;
+    };
+    const Case cases[] = {
+        {"the book, deleted here", Path::Book, true},
+        {"the book, deleted on another workstation", Path::Book, false},
+        {"a copy, deleted here", Path::Copy, true},
+        {"a copy, deleted on another workstation", Path::Copy, false},
+        {"the price list, deleted here", Path::PriceList, true},
+        {"the price list, deleted on another workstation", Path::PriceList, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from spr_tip_bauart"));
+        for (const char *table : {"spr_mat_zena", "spr_mat_tip", "spr_mat"})
+            exec(QStringLiteral("delete from %1 where id_mat > 1").arg(QLatin1String(table)));
+        for (const int id : {202, 203})
+            exec(QStringLiteral("insert into spr_mat (id_mat, art, name, tip_mat, id_group, id_group_color, unit, koeff, "
+                                "id_val) values (%1, 'A-%1', 'Штапик', 1, 7, 1, 'м', 1, 1)")
+                     .arg(id));
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, scheme2) values (1, 1, 'Окно', 1, :p)"),
+             {{QStringLiteral("p"), product}});
+        exec(QStringLiteral("insert into spr_tip_bauart (id_bauart, name, body) values (1, 'Окно', :p)"),
+             {{QStringLiteral("p"), product}});
+        m_mats->Refresh();
+        if (c.here)
+            ASSERT_EQ(m_books->Delete({203}), QList<int>{}) << "no row names it";
+        else
+            otherWorkstation(QStringLiteral("delete from spr_mat where id_mat = 203"));
+        m_mats->Refresh();
+        switch (c.path) {
+        case Path::Book:
+            ASSERT_TRUE(m_mats->Add(colorGroup(1, "N-1")));
+            break;
+        case Path::Copy:
+            ASSERT_TRUE(m_mats->Locate(1));
+            ASSERT_TRUE(m_books->Duplicate(colorGroup(1, "N-1")));
+            break;
+        case Path::PriceList: {
+            const TPricePlan plan = PlanPriceLoad(
+                m_data.IBTransaction1,
+                {TQXPriceMat{QStringLiteral("N-1"), QStringLiteral("Штапик"), QStringLiteral("Белый"), QStringLiteral("м"), 1,
+                             QStringLiteral("руб"), 5}});
+            TPriceLoadOptions options;
+            options.loadNew = true;
+            options.idGroup = 7;
+            options.idGroupColor = 1;
+            options.idVal = 1;
+            ASSERT_EQ(ApplyPriceLoad(m_data.IBTransaction1, plan.lines, options).created, 1);
+            break;
+        }
+        }
+        const QVariantList made = column(QStringLiteral("select id_mat from spr_mat where art = 'N-1'"));
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_GT(made.first().toInt(), 203);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where id_mat = 203")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select scheme2 from doc_acc_cnt")).toByteArray(), product);
+        EXPECT_EQ(scalar(QStringLiteral("select body from spr_tip_bauart")).toByteArray(), product);
     }
 }

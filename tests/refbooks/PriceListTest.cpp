@@ -46,6 +46,9 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
+        // New materials are numbered as on a new database, whatever
+        // materials the suite's earlier tests made and deleted.
+        exec(QStringLiteral("set generator gen_id_mat to 0"));
         ASSERT_TRUE(m_dir.isValid());
         exec(QStringLiteral("insert into spr_val (id_val, name, short_name) values (1, 'Рубль', 'руб')"));
         exec(QStringLiteral("insert into spr_color_group1 (id_group, name) values (1, 'ПВХ')"));

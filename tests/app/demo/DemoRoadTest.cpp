@@ -16,6 +16,8 @@
 #include "editor/dialogs/FrmGetKoord.h"
 #include "editor/dialogs/FrmGetRshUser.h"
 #include "editor/dialogs/FrmKoordImpostStep.h"
+#include "editor/dialogs/FrmSelectMosk.h"
+#include "editor/inspector/Inspector.h"
 #include "editor/dialogs/FrmSelectAks.h"
 #include "editor/dialogs/ObjectDialogLists.h"
 #include "editor/inspector/InspCalc.h"
@@ -59,6 +61,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -100,6 +103,30 @@ QString TextsByWmf2svg(const QByteArray &picture, const QString &folder)
 }
 
 using DemoRoad = DemoSettings;
+
+// The ids of the profile systems in the wizard's tree, in its order.
+QList<int> WizardSystems(fb::Transaction &transaction)
+{
+    QList<int> systems;
+    const std::function<void(const QList<TSysTreeNode> &)> collect = [&](const QList<TSysTreeNode> &nodes) {
+        for (const TSysTreeNode &node : nodes) {
+            if (node.kind == 1)
+                systems << node.id;
+            collect(node.children);
+        }
+    };
+    collect(BuildSysTree(transaction).topLevel);
+    return systems;
+}
+
+// Chooses the door system in the wizard's tree.
+bool SelectDoorSystem(fb::Transaction &transaction, TFrmCreateIzd &wizard)
+{
+    for (const int idSys : WizardSystems(transaction))
+        if (wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70"))
+            return true;
+    return false;
+}
 
 TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
 {
@@ -746,6 +773,173 @@ TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
     }
 }
 
+// Where a door leaf's fittings and net rows sit: the article of each row of
+// the leaf with the side of the leaf its bar is on ("left", "right", "top",
+// "bottom"; "leaf" for a row of the whole leaf), sorted.
+QStringList LeafRows(const TQXKontur &leaf, const QStringList &arts)
+{
+    const double middleX = (leaf.x_min + leaf.x_max) / 2;
+    const double middleY = (leaf.y_min + leaf.y_max) / 2;
+    QStringList found;
+    for (const TQXCadSpecDetals &row : leaf.spec_detals) {
+        const QString art = row.mat.art.trimmed();
+        if (!arts.contains(art))
+            continue;
+        QString side = QStringLiteral("leaf");
+        for (const auto &e : leaf.elems)
+            if (e->id == row.id_obj && e->soed1 && e->soed2) {
+                const double x = (e->soed1->x + e->soed2->x) / 2;
+                const double y = (e->soed1->y + e->soed2->y) / 2;
+                if (e->soed1->x == e->soed2->x)
+                    side = x < middleX ? QStringLiteral("left") : QStringLiteral("right");
+                else
+                    side = y < middleY ? QStringLiteral("bottom") : QStringLiteral("top");
+            }
+        found << art + u' ' + side;
+    }
+    found.removeDuplicates();
+    found.sort();
+    return found;
+}
+
+// What a workshop sets on a door leaf acts on its rows: the fittings dialog
+// offers the side the leaf opens to and a closer, the inspector changes
+// them afterwards, and a mosquito net chosen for the leaf adds its cloth,
+// frame and corners. The door product itself offers only the seal colour,
+// the one product parameter its settings read.
+TEST_F(DemoRoad, ADoorLeafsParametersChooseItsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(addOrder());
+    const int idDoc = m_main->Journal->CurrentIdDoc();
+    QStringList wizardParams;
+    NextModal<TFrmCreateIzd> wizard([&](TFrmCreateIzd &w) {
+        if (!SelectDoorSystem(m_data.IBTransaction1, w))
+            ADD_FAILURE() << "no door system in the wizard";
+        w.EWidth->setText(QStringLiteral("900"));
+        w.EHeight->setText(QStringLiteral("2300"));
+        wizardParams = w.GrdParams->paramLines();
+        w.BitBtn1Click();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the wizard refused the door: " << boxTexts().toStdString();
+            static_cast<QDialog &>(w).done(QDialog::Rejected);
+        }
+    });
+    const QStringList arts = {"DP120", "DZ35", "DH1", "DC80", "M1", "MP", "MU"};
+    QStringList productParams, dialogParams;
+    struct Step
+    {
+        QString name;
+        QStringList rows;
+        double price = 0;
+    };
+    QList<Step> steps;
+    NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
+        // An editor left open by a failed step is closed unsaved.
+        const auto closeUnsaved = qScopeGuard([&w] {
+            if (w.isVisible())
+                static_cast<QDialog &>(w).done(QDialog::Rejected);
+        });
+        w.FormActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        productParams = w.Izd()->params;
+        const auto select = [&w](TCadObject *object) {
+            w.Izd()->ClearSelection();
+            object->selected = true;
+            w.ctl.UpdateSelection();
+            w.ctl.RefreshAfterSelect();
+            w.ApplyStates();
+        };
+        select(w.Izd()->konturs.front()->zapolns.front().get());
+        NextModal<TFrmGetRshUser> fittings([&](TFrmGetRshUser &dlg) {
+            dialogParams = dlg.GrdParams->paramLines();
+            dlg.accept();
+            if (dlg.isVisible()) {
+                ADD_FAILURE() << "the fittings dialog refused its own defaults: " << boxTexts().toStdString();
+                dlg.reject();
+            }
+        });
+        w.findChild<QAction *>(QStringLiteral("AZStvIns"))->trigger();
+        ASSERT_EQ(w.Izd()->konturs.size(), 2u);
+        TQXKontur &leaf = *w.Izd()->konturs.back();
+        const auto record = [&](const char *name) {
+            steps.append({QString::fromUtf8(name), LeafRows(leaf, arts), w.ctl.Price()});
+        };
+        record("dialog");
+
+        // The inspector's rows of the leaf, as a click on its node gives them.
+        TInspector &insp = *w.Inspector();
+        const auto leafNode = [&] {
+            for (int n = 0; n < insp.Nodes().size(); ++n)
+                if (insp.Nodes()[n].obj == leaf.id) {
+                    insp.TVH->setCurrentItem(insp.Item(n), 0, QItemSelectionModel::ClearAndSelect);
+                    insp.TVHClick();
+                    return true;
+                }
+            return false;
+        };
+        const auto edit = [&](const char *caption, const char *value) {
+            ASSERT_TRUE(leafNode()) << "the leaf in the inspector's tree";
+            const int row = insp.Rows().FindCaption(QString::fromUtf8(caption), QStringLiteral("Параметры"));
+            ASSERT_GE(row, 0) << caption;
+            const TInspRow &r = insp.Rows().rows[row];
+            ASSERT_TRUE(r.editable) << caption;
+            QVariant id;
+            for (const TCmbItem &item : r.items)
+                if (item.description == QString::fromUtf8(value))
+                    id = item.value;
+            ASSERT_TRUE(id.isValid()) << caption << " offers " << value;
+            insp.EditRow(row, id);
+        };
+        ASSERT_NO_FATAL_FAILURE(edit("Сторона открывания", "Правая"));
+        record("right-hand");
+        ASSERT_NO_FATAL_FAILURE(edit("Доводчик", "Да"));
+        record("closer");
+
+        // The net of the leaf, as a click into its glass chooses it.
+        select(leaf.zapolns.front().get());
+        NextModal<TFrmSelectMosk> net([](TFrmSelectMosk &dlg) {
+            dlg.cmbMosk->setCurrentIndex(dlg.cmbMosk->findText(QStringLiteral("Сетка оконная")));
+            dlg.accept();
+            if (dlg.isVisible())
+                dlg.reject();
+        });
+        w.findChild<QAction *>(QStringLiteral("ASelectMosk"))->trigger();
+        record("net");
+        EXPECT_TRUE(w.ctl.Messages().isEmpty()) << w.ctl.Messages().join(QLatin1Char('|')).toStdString();
+        shot(w, "demoroad-door-leaf.png");
+        saveEditor(w);
+    });
+    m_main->AIzdAdd->trigger();
+    EXPECT_EQ(wizardParams, QStringList{QStringLiteral("Цвет уплотнителя=Черный")});
+    EXPECT_EQ(productParams, QStringList{QStringLiteral("Цвет уплотнителя=Черный")});
+    EXPECT_EQ(dialogParams, (QStringList{QStringLiteral("Доводчик=Нет"), QStringLiteral("Сторона открывания=Левая")}));
+    const struct
+    {
+        const char *step;
+        const char *rows;
+    } expected[] = {
+        {"dialog", "DH1 right|DP120 left|DZ35 right"},
+        {"right-hand", "DH1 left|DP120 right|DZ35 left"},
+        {"closer", "DC80 top|DH1 left|DP120 right|DZ35 left"},
+        {"net", "DC80 top|DH1 left|DP120 right|DZ35 left|M1 leaf|MP leaf|MU leaf"},
+    };
+    ASSERT_EQ(steps.size(), std::size(expected)) << boxTexts().toStdString();
+    for (int i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].name.toStdString(), expected[i].step);
+        EXPECT_EQ(steps[i].rows.join(u'|').toStdString(), expected[i].rows) << expected[i].step;
+    }
+    EXPECT_NEAR(steps[1].price, steps[0].price, 0.005) << "the other hand costs the same";
+    EXPECT_NEAR(steps[2].price - steps[1].price, 4200 * 1.2, 0.005) << "the closer at its price";
+    EXPECT_GT(steps[3].price, steps[2].price) << "the net is priced";
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from doc_acc_cnt_detals d join spr_mat m on m.id_mat = d.id_mat "
+                                    "where d.id_doc = :d and m.art = 'DC80'"),
+                     {{"d", idDoc}})
+                  .toInt(),
+              1)
+        << "the closer stored with the door";
+}
+
 // Selects the lowest bar of the product's first frame in the editor, as a
 // click on it does; false when the frame has no bar.
 bool SelectBottomBar(TFrmEDocAccCnt &w)
@@ -857,42 +1051,38 @@ TEST_F(DemoMaterials, HaveTheUnitTheirRowsAreMeasuredIn)
 {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from spr_mat where coalesce(trim(unit2), '') = ''")).toInt(), 0)
         << "materials without a calculation unit";
+    // The rows of a length come in millimetres, of an area in square
+    // millimetres, both priced by the metre or square metre through the
+    // coefficient; the net's cloth and the mounting work in square metres,
+    // and a corner piece at a joint, a connector or a fitting by the piece.
     const struct
     {
         const char *art;
         const char *unit;
-    } cases[] = {{"SP18", "мм"}, {"SH20", "мм"}, {"G4", "мм2"}, {"C1", "шт"}};
+    } cases[] = {{"R60", "мм"}, {"SP18", "мм"}, {"SH20", "мм"}, {"U1", "мм"}, {"G4", "мм2"}, {"M1", "м2"},
+                 {"MR", "м2"}, {"K2", "шт"},  {"C1", "шт"},  {"DC80", "шт"}};
     for (const auto &c : cases)
         EXPECT_EQ(scalar(QStringLiteral("select unit2 from spr_mat where art = '%1'").arg(QLatin1String(c.art))).toString(),
                   QString::fromUtf8(c.unit))
             << c.art;
+
+    // The coefficient turns a row's quantity into the unit of the price, so
+    // the two units and the coefficient agree for every material.
+    fb::Query q(m_data.IBTransaction1, QStringLiteral("select art, unit, unit2, koeff from spr_mat"));
+    q.execute();
+    while (q.next()) {
+        const QString unit = q.value(1).toString().trimmed();
+        const double koeff = q.value(3).toDouble();
+        const QString expected = qFuzzyCompare(koeff, 1.0)                            ? unit
+                                 : unit == u"м" && qFuzzyCompare(koeff, 0.001)       ? QStringLiteral("мм")
+                                 : unit == u"м2" && qFuzzyCompare(koeff, 0.000001)   ? QStringLiteral("мм2")
+                                                                                       : QStringLiteral("?");
+        EXPECT_EQ(q.value(2).toString().trimmed().toStdString(), expected.toStdString())
+            << q.value(0).toString().toStdString() << " priced by " << unit.toStdString() << " with " << koeff;
+    }
 }
 
 using DemoArchive = DemoSettings;
-
-// The ids of the profile systems in the wizard's tree, in its order.
-QList<int> WizardSystems(fb::Transaction &transaction)
-{
-    QList<int> systems;
-    const std::function<void(const QList<TSysTreeNode> &)> collect = [&](const QList<TSysTreeNode> &nodes) {
-        for (const TSysTreeNode &node : nodes) {
-            if (node.kind == 1)
-                systems << node.id;
-            collect(node.children);
-        }
-    };
-    collect(BuildSysTree(transaction).topLevel);
-    return systems;
-}
-
-// Chooses the door system in the wizard's tree.
-bool SelectDoorSystem(fb::Transaction &transaction, TFrmCreateIzd &wizard)
-{
-    for (const int idSys : WizardSystems(transaction))
-        if (wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QStringLiteral("Дверь 70"))
-            return true;
-    return false;
-}
 
 // The database check ("Проверка базы полная") keeps a price row only under
 // its material's colour group: the demonstration's prices all stay.
@@ -1304,5 +1494,6 @@ TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
     EXPECT_GE(nets, 3);
     EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
 }
+
 
 } // namespace

@@ -63,6 +63,8 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_ZAPOLN");
     case Generator::GEN_ID_MAT:
         return QStringLiteral("GEN_ID_MAT");
+    case Generator::GEN_ID_NABOR:
+        return QStringLiteral("GEN_ID_NABOR");
     }
     return QString();
 }

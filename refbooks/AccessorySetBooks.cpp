@@ -1,5 +1,6 @@
 #include "refbooks/AccessorySetBooks.h"
 
+#include "core/DbUtils.h"
 #include "core/FrmData.h"
 #include "core/forms/RefBook.h"
 #include "platform/fb/Query.h"
@@ -51,8 +52,11 @@ TAccessorySetBooks::TAccessorySetBooks(TFrmData &data, TRefBook &groups, QObject
     Zag->Refs = NamedBookRows({QStringLiteral("ID_MAT"), QStringLiteral("ID_COLOR")});
     Zag->FeedsCache = true;
     Zag->RefreshAfterWrite = true;
+    // Stored products name the sets of their accessories, where a deleted
+    // set stays named: its number is never given again.
     Zag->NewKey = [this, &tr](Dataset &row) {
-        row.setField(QStringLiteral("ID_NABOR"), NextMaxId(tr, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR));
+        row.setField(QStringLiteral("ID_NABOR"),
+                     NextKeyAbove(tr, Generator::GEN_ID_NABOR, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR));
         row.setField(QStringLiteral("ID_GROUP"), Groups.CurrentKey());
     };
     Zag->Defaults = [](Dataset &row) {

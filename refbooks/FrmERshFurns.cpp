@@ -116,9 +116,6 @@ void TFrmERshFurns::setupVariants()
     AVarCopy = new QAction(QStringLiteral("Копировать"), VarPane);
     AVarCopy->setObjectName(QStringLiteral("AVarCopy"));
     VarPane->Tools->addAction(AVarCopy);
-    // The pane narrows no further than its commands need: on a screen 1024
-    // pixels wide the last would go behind the tool bar's overflow arrow.
-    VarPane->Tools->setMinimumWidth(VarPane->Tools->sizeHint().width());
     connect(AVarCopy, &QAction::triggered, this, &TFrmERshFurns::AVarCopyExecute);
 }
 

@@ -8,6 +8,7 @@
 #include "core/MsgBox.h"
 #include "core/QXUserLawRights.h"
 #include "core/forms/RefBook.h"
+#include "core/forms/PaneToolBar.h"
 #include "core/forms/cxStatusKeeper.h"
 #include "orders/PageTabs.h"
 #include "core/forms/ValueLists.h"
@@ -295,7 +296,7 @@ void TFrmSprMat::layOut()
     auto *groupsPage = new QWidget(PagesTop);
     auto *groupsLayout = new QVBoxLayout(groupsPage);
     groupsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *treeTools = new QToolBar(groupsPage);
+    auto *treeTools = new TPaneToolBar(groupsPage);
     treeTools->setObjectName(QStringLiteral("ToolsZag"));
     treeTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     treeTools->addActions({AAddZag, ADelZag, AModZag, AGroupPrcUnitAll});
@@ -314,7 +315,7 @@ void TFrmSprMat::layOut()
     auto *typesPage = new QWidget(PagesBottom);
     auto *typesLayout = new QVBoxLayout(typesPage);
     typesLayout->setContentsMargins(0, 0, 0, 0);
-    auto *typeTools = new QToolBar(typesPage);
+    auto *typeTools = new TPaneToolBar(typesPage);
     typeTools->setObjectName(QStringLiteral("ToolsTyp"));
     typeTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     typeTools->addActions({AAddTyp, ADelTyp, ATipGroupMod, ATipGroupSetAct, ATipGroupUnAct});

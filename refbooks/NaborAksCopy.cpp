@@ -36,7 +36,8 @@ QList<int> CopyNabors(TFrmData &data, const QList<int> &sets, int idGroup)
             throw TBookConflict(true);
     QList<int> made;
     for (const int source : sets) {
-        const int id = NextMaxId(tr, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR);
+        // Numbered as the book numbers: never the number of a deleted set.
+        const int id = NextKeyAbove(tr, Generator::GEN_ID_NABOR, IdTable::AKS_NABOR_ZAG, IdColumn::ID_NABOR);
         for (fb::Query *q : {&zag, &cnt, &prim}) {
             q->setParam(QStringLiteral("id_new"), id);
             q->setParam(QStringLiteral("id_src"), source);

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/FrmData.h"
 #include "core/forms/FrmGetStr.h"
+#include "core/forms/PaneToolBar.h"
 #include "platform/grid/DatasetModel.h"
 #include "platform/grid/GridView.h"
 #include "core/forms/RefBook.h"
@@ -34,7 +35,7 @@ QAction *namedAction(QWidget *owner, const QString &name, const QString &text, c
 } // namespace
 
 TBookPane::TBookPane(TRefBook &book, const QString &prefix, bool shortcuts, QWidget *parent)
-    : QWidget(parent), Book(book), Tools(new QToolBar(this)), Grd(new GridView(this)),
+    : QWidget(parent), Book(book), Tools(new TPaneToolBar(this)), Grd(new GridView(this)),
       Model(new DatasetModel(&book.List, this))
 {
     setObjectName(QStringLiteral("Pane") + prefix);

@@ -79,16 +79,16 @@ INSERT INTO SPR_VAL_KURS (ID_VAL, FDATE, KURS) VALUES (2, '2020-01-01', 100);
 /* The right-hand variant of the tilt-and-turn fittings beside the left one:
    the same lines, the side parameter "Правая", and its sides mirrored (the
    left one's side 2 is its side 4 and the other way round), so that it turns
-   on the other upright. Each takes its handle on the upright across from
-   its hinges: the left one's handle side and handle line move to side 4
-   (the tests' reference data keeps both on side 2, where it turns). */
+   on the other upright and, like the left one, takes its handle on the
+   upright across from its hinges. */
 INSERT INTO RSH_SPR_TIP_FURN_VAR (ID_TIP_FURN, ID_VAR, NAME, ID_TIP, CNT_STOR, STOR_RUCH, IS_SLIDING, IS_LEFT_RIGHT, ID_PARAM_NAME_SIDE, ID_PARAM_VALUE_LEFT, W_MIN, W_MAX, H_MIN, H_MAX)
   VALUES (1, 2, 'Правая', 1, 4, 2, 'F', 'T', 1, 12, 400, 1200, 500, 2000);
 INSERT INTO RSH_SPR_TIP_FURN_ELEM (ID_FURN, ID_VAR, N_STOR, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE)
   SELECT 1, 2, CASE N_STOR WHEN 2 THEN 4 WHEN 4 THEN 2 ELSE N_STOR END, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX, IS_ROTATE
   FROM RSH_SPR_TIP_FURN_ELEM WHERE ID_FURN = 1 AND ID_VAR = 1;
 INSERT INTO RSH_STR_FURNS (ID_FURN, ID_FURN_VAR, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH)
-  SELECT 1, 2, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, ID_ELEM, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH FROM RSH_STR_FURNS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
+  SELECT 1, 2, IDX, ID_GROUP, ID_UPPER, GROUP_NAME, CASE ID_ELEM WHEN 2 THEN 4 WHEN 4 THEN 2 ELSE ID_ELEM END, L_MIN, L_MAX, KOL, ID_MAT, ID_COLOR, VID_RSH
+  FROM RSH_STR_FURNS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_ELEMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_MAT, ID_COLOR, KOL)
   SELECT 1, 2, IDX, ID, ID_MAT, ID_COLOR, KOL FROM RSH_STR_FURNS_ELEMS WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_PRIM (ID_FURN, ID_FURN_VAR, IDX, N_STOR, W_MIN, W_MAX, ALP_MIN, ALP_MAX, R_MIN, R_MAX)
@@ -97,8 +97,6 @@ INSERT INTO RSH_STR_FURNS_KOMPL (ID_FURN, ID_FURN_VAR, IDX, ID, ID_KOMPL, KOL)
   SELECT 1, 2, IDX, ID, ID_KOMPL, KOL FROM RSH_STR_FURNS_KOMPL WHERE ID_FURN = 1 AND ID_FURN_VAR = 1;
 INSERT INTO RSH_STR_FURNS_PARAMS (ID_FURN, ID_FURN_VAR, IDX, ID, ID_PARAM_NAME, ID_PARAM_VALUE) VALUES (1, 2, 1, 1, 1, 12);
 INSERT INTO SPR_SYS_FURNS (ID_SYS, ID_TIP_FURN, ID_VAR, IDX) VALUES (1, 1, 2, 2);
-UPDATE RSH_SPR_TIP_FURN_VAR SET STOR_RUCH = 4 WHERE ID_TIP_FURN = 1 AND ID_VAR = 1;
-UPDATE RSH_STR_FURNS SET ID_ELEM = 4 WHERE ID_FURN = 1 AND ID_FURN_VAR = 1 AND IDX = 2;
 
 /* Glazing bars that fit the system's glass units: a bar profile of its own
    (18 mm wide, 8 mm deep, priced by the metre) for the glazing-bar system's

@@ -244,7 +244,8 @@ TEST_F(FixtureWindowTest, DocumentIsTheGoldenOneAndRebuildsTheSameWindow)
 
 // The handle mark of a sash stands on the bar that carries the handle, in the
 // middle of its length and of its width, from the very calculation that
-// chose that bar: the editor draws it from there.
+// chose that bar: the editor draws it from there. The handle is on the
+// upright across from the hinges, and so is the handle's row.
 TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChoseIt)
 {
     struct Case
@@ -252,11 +253,12 @@ TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChose
         const char *what;
         std::function<std::unique_ptr<TQXIzd>(fixturewindow::Window &)> product;
         int handle_side;
+        int hinge_side;
     };
     const auto sash_of = [](TQXIzd &izd) -> TQXKontur & { return *izd.konturs.back(); };
     const Case cases[] = {
         // Build() calculates the window once after giving the sash its fittings.
-        {"fittings just chosen, left", [](fixturewindow::Window &w) { return std::move(w.izd); }, 4},
+        {"fittings just chosen, left", [](fixturewindow::Window &w) { return std::move(w.izd); }, 2, 4},
         {"turned to the right",
          [&](fixturewindow::Window &w) {
              QStringList &params = sash_of(*w.izd).stv_params;
@@ -264,7 +266,7 @@ TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChose
              w.izd->Recalc(false);
              return std::move(w.izd);
          },
-         2},
+         4, 2},
         {"read from its document",
          [](fixturewindow::Window &w) {
              QString message;
@@ -274,7 +276,7 @@ TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChose
                  loaded->Recalc(false);
              return loaded;
          },
-         4},
+         2, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,8 +286,14 @@ TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChose
         const TQXKontur &sash = sash_of(*izd);
         ASSERT_TRUE(sash.parent_kontur);
         ASSERT_EQ(sash.elem_chain.size(), 4u);
+        QList<int> handleRows;
+        for (const TQXCadSpecDetals &row : sash.spec_detals)
+            if (row.mat.art.trimmed() == u"H10")
+                handleRows << row.id_obj;
+        EXPECT_EQ(handleRows, QList<int>{sash.elem_chain[c.handle_side - 1]->id}) << "the handle's row on its bar";
         for (int side = 1; side <= 4; ++side) {
             const TQXElem &bar = *sash.elem_chain[side - 1];
+            EXPECT_EQ(bar.is_rotate, side == c.hinge_side) << "side " << side;
             EXPECT_EQ(bar.is_ruch, side == c.handle_side) << "side " << side;
             if (!bar.is_ruch)
                 continue;

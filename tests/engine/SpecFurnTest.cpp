@@ -90,8 +90,9 @@ TEST_F(FurnSpec, TheFixturesVariantOnALeftSash)
         double zena_exp;
         QString note;
     } expected[] = {
-        // The handle line of side 2 is fitted to side 4 of a left sash.
-        {Handle, 4, 1, 1, White, 180, QString()},
+        // The handle line of side 4 is fitted to side 2 of a left sash,
+        // across from its hinges on side 4.
+        {Handle, 2, 1, 1, White, 180, QString()},
         // The hinge line (side 1, 760 mm within its side condition), its
         // kit and its two extra elements.
         {Hinge, 1, 2, 2, White, 0, QString()},
@@ -116,14 +117,25 @@ TEST_F(FurnSpec, TheFixturesVariantOnALeftSash)
         EXPECT_EQ(row.w, 0) << i;
         EXPECT_EQ(row.alp1, 0) << i;
     }
+    const auto marked = [](const TQXKontur *sash, bool TQXElem::*flag) {
+        QList<int> sides;
+        for (std::size_t s = 0; s < sash->elem_chain.size(); ++s)
+            if (sash->elem_chain[s]->*flag)
+                sides << int(s) + 1;
+        return sides;
+    };
+    EXPECT_EQ(marked(k, &TQXElem::is_rotate), QList<int>{4});
+    EXPECT_EQ(marked(k, &TQXElem::is_ruch), QList<int>{2});
 
-    // A right sash: the handle stays on side 2 and the hinge line's side
-    // condition fails.
+    // A right sash: the handle stays on side 4, across from the hinges on
+    // side 2, and the hinge line's side condition fails.
     TQXKontur *right = Sash();
     right->stv_params = {BlackSeal};
     const auto &right_rows = Calc(right);
     ASSERT_EQ(right_rows.size(), 1);
-    EXPECT_EQ(Side(right, right_rows[0].id_obj), 2);
+    EXPECT_EQ(Side(right, right_rows[0].id_obj), 4);
+    EXPECT_EQ(marked(right, &TQXElem::is_rotate), QList<int>{2});
+    EXPECT_EQ(marked(right, &TQXElem::is_ruch), QList<int>{4});
 }
 
 // The fittings' texts follow the variant's name, the kit's, the fitted

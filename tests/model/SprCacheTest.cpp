@@ -343,7 +343,7 @@ TEST_F(SprCacheLoad, FittingsVariantCarriesItsLinesSideLimitsAndKits)
     EXPECT_EQ(v.side_param_name, QStringLiteral("Сторона открывания"));
     EXPECT_EQ(v.side_left_value, QStringLiteral("Левая"));
     EXPECT_EQ(v.CNT_STOR, 4);
-    EXPECT_EQ(v.STOR_RUCH, 2);
+    EXPECT_EQ(v.STOR_RUCH, 4);
     EXPECT_FALSE(v.IS_SLIDING);
     EXPECT_TRUE(v.IS_LEFT_RIGHT);
     EXPECT_EQ(v.h_max, 2000);
@@ -358,6 +358,7 @@ TEST_F(SprCacheLoad, FittingsVariantCarriesItsLinesSideLimitsAndKits)
     // Lines by group: the handle, then the hinge with what hangs on it.
     ASSERT_EQ(v.lines.size(), 2);
     EXPECT_EQ(v.lines[0].GROUP_NAME, QStringLiteral("Ручка"));
+    EXPECT_EQ(v.lines[0].id_elem, 4) << "the handle on its side, across from the hinges";
     EXPECT_TRUE(v.lines[0].elems.isEmpty());
     EXPECT_TRUE(v.lines[0].params.isEmpty());
     EXPECT_TRUE(v.lines[0].prims.isEmpty());

@@ -1,8 +1,11 @@
 #include "core/Messages.h"
 #include "core/forms/RefBook.h"
 #include "refbooks/AccessorySetBooks.h"
+#include "refbooks/NaborAksCopy.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <memory>
@@ -19,6 +22,9 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
+        // New sets are numbered as on a new database, whatever sets the
+        // suite's earlier tests made and deleted.
+        exec(QStringLiteral("set generator gen_id_nabor to 0"));
         for (const char *sql : {
                  "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (1, 0, 'Подоконники', 50)",
                  "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (2, 0, 'Отливы', 0)",
@@ -119,4 +125,59 @@ TEST_F(AccessorySetBooks, ALineIsNotAddedToASetDeletedElsewhere)
     EXPECT_NO_THROW(del.execute()) << "the lock ends with the line's commit";
     tr.rollback();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from aks_nabor_cnt where id_nabor = 1")), 3);
+}
+
+// A product stored in an order names its accessories' sets in its document,
+// and a set is deleted without asking whether products use it: a set made
+// afterwards, in the book or as a copy, after a delete here or on another
+// workstation, never takes that number, so the stored product finds no set
+// rather than the new one.
+TEST_F(AccessorySetBooks, ANewSetNeverTakesTheNumberOfADeletedOne)
+{
+    QFile file(TempDatabase::fixturePath(QStringLiteral("window.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray product = file.readAll();
+    ASSERT_TRUE(product.contains("id_aksnabor=\"1\""));
+    product.replace("id_aksnabor=\"1\"", "id_aksnabor=\"3\"");
+    struct Case
+    {
+        const char *what;
+        bool copy;
+        bool here;
+    };
+    const Case cases[] = {{"the book, deleted here", false, true},
+                          {"the book, deleted on another workstation", false, false},
+                          {"a copy, deleted here", true, true},
+                          {"a copy, deleted on another workstation", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from aks_nabor_zag where id_nabor > 2"));
+        exec(QStringLiteral("insert into aks_nabor_zag (id_nabor, id_group, name, stor_def, s_not) "
+                            "values (3, 1, 'Дерево', 0, 0)"));
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, scheme2) values (1, 1, 'Окно', 1, :p)"),
+             {{QStringLiteral("p"), product}});
+        m_books->Zag->Refresh();
+        if (c.here) {
+            ASSERT_TRUE(m_books->Zag->Locate(3));
+            boxes.queueAnswer(MsgAnswer::Yes);
+            ASSERT_TRUE(m_books->Zag->Delete());
+        } else {
+            otherWorkstation(QStringLiteral("delete from aks_nabor_zag where id_nabor = 3"));
+        }
+        if (c.copy) {
+            ASSERT_EQ(CopyNabors(m_data, {2}, 1).size(), 1);
+        } else {
+            m_books->Zag->Refresh();
+            ASSERT_TRUE(m_books->Zag->Add([](Dataset &row) {
+                row.setField(QStringLiteral("NAME"), QStringLiteral("Мрамор"));
+                return true;
+            }));
+        }
+        const QVariantList made = column(QStringLiteral("select id_nabor from aks_nabor_zag where id_nabor > 2"));
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_GT(made.first().toInt(), 3);
+        EXPECT_EQ(scalar(QStringLiteral("select scheme2 from doc_acc_cnt")).toByteArray(), product);
+    }
 }

@@ -26,6 +26,9 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
+        // New sets are numbered as on a new database, whatever sets the
+        // suite's earlier tests made and deleted.
+        exec(QStringLiteral("set generator gen_id_nabor to 0"));
         for (const char *sql : {
                  "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (1, 0, 'Подоконники', 50)",
                  "insert into aks_nabor_group (id_group, id_upper, name, razmer) values (2, 0, 'Отливы', 0)",

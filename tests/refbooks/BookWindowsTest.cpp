@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 
@@ -447,6 +448,56 @@ TEST_F(BookWindows, EveryColumnOfABookOpensWideEnoughForItsCaption)
                         << name << " " << grid->objectName().toStdString() << " \"" << caption.toStdString() << "\"";
                 }
             }
+            window.reject();
+        });
+        a->trigger();
+        EXPECT_TRUE(opened) << name;
+    }
+}
+
+// Each book opened on a screen 1024 × 768 (the window shrunk to it) fits it,
+// and every command of its tool bars is in reach on every page, none behind
+// a tool bar's overflow arrow.
+TEST_F(BookWindows, EveryBookFitsAScreen1024WideWithEveryCommandInReach)
+{
+    for (const char *name : {"ASprPred", "ASprSotr", "ASprVal", "ASprMat", "ASprTipDom", "ASprTipPlat", "ASprBlank",
+                             "ASprBrig", "ASprBrigMoves", "ASprDep", "ASprDiff", "ASprStatus", "ASprTipIzd", "ASprAks",
+                             "ASprSys", "ASprParams", "ASprColor", "ASprZapoln", "ASprMosk", "ASprKompl", "ASprFurns"}) {
+        QAction *a = action(name);
+        ASSERT_TRUE(a) << name;
+        bool opened = false;
+        NextModal<QDialog> answer([&](QDialog &window) {
+            opened = true;
+            EXPECT_LE(window.minimumSizeHint().width(), 1024) << name;
+            window.resize(std::min(window.width(), 1004), std::min(window.height(), 740));
+            const auto commandsInReach = [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QStringList hidden;
+                for (QToolBar *bar : window.findChildren<QToolBar *>()) {
+                    if (!bar->isVisible())
+                        continue;
+                    for (QAction *command : bar->actions()) {
+                        QWidget *button = bar->widgetForAction(command);
+                        if (command->isVisible() && !command->isSeparator() &&
+                            (!button || !button->isVisible() || !bar->rect().contains(button->geometry())))
+                            hidden << bar->objectName() + u'/' + command->text();
+                    }
+                }
+                return hidden;
+            };
+            // Every page of the window in turn.
+            QList<std::pair<QTabWidget *, int>> pages{{nullptr, 0}};
+            for (QTabWidget *tabs : window.findChildren<QTabWidget *>())
+                for (int i = 0; i < tabs->count(); ++i)
+                    pages.append({tabs, i});
+            for (const auto &[tabs, page] : pages) {
+                if (tabs)
+                    tabs->setCurrentIndex(page);
+                QStringList hidden;
+                (void)QTest::qWaitFor([&] { return (hidden = commandsInReach()).isEmpty(); }, 2000);
+                EXPECT_TRUE(hidden.isEmpty()) << name << " page " << page << ": " << hidden.join(u", ").toStdString();
+            }
+            shot(window, QStringLiteral("%1-1024").arg(QLatin1String(name)));
             window.reject();
         });
         a->trigger();

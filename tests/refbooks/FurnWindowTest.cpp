@@ -417,10 +417,11 @@ TEST_F(FurnWindow, TheVariantDialogShowsTheDirectionOnlyForBothOpenings)
 
 TEST_F(FurnWindow, TheSashsFittingsFollowAnEditOfTheBook)
 {
-    // Left opening: the handle group of side 2 goes on side 4 (the right
-    // bar), the hinge group of side 1 stays on the bottom bar.
+    // Left opening: the handle group of side 4 goes on side 2 (the left
+    // bar, across from the hinges), the hinge group of side 1 stays on the
+    // bottom bar.
     const QStringList before = sashFittings();
-    EXPECT_EQ(before, (QStringList{QStringLiteral("H10:1:3"), QStringLiteral("P100:2:0"), QStringLiteral("P100:2:0"),
+    EXPECT_EQ(before, (QStringList{QStringLiteral("H10:1:1"), QStringLiteral("P100:2:0"), QStringLiteral("P100:2:0"),
                                    QStringLiteral("C1:1:0"), QStringLiteral("A15:0.5:0")}))
         << before.join(QLatin1Char(' ')).toStdString();
 
@@ -438,7 +439,7 @@ TEST_F(FurnWindow, TheSashsFittingsFollowAnEditOfTheBook)
     w.close();
     m_window.reset();
     const QStringList after = sashFittings();
-    EXPECT_EQ(after, QStringList({QStringLiteral("H10:3:1")}) + before.mid(1)) << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(after, QStringList({QStringLiteral("H10:3:3")}) + before.mid(1)) << after.join(QLatin1Char(' ')).toStdString();
 }
 
 // On a screen 1024 pixels wide the fittings variants keep every command of

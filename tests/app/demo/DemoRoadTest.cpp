@@ -906,6 +906,7 @@ TEST_F(DemoRoad, ADoorLeafsParametersChooseItsRows)
         w.findChild<QAction *>(QStringLiteral("ASelectMosk"))->trigger();
         record("net");
         EXPECT_TRUE(w.ctl.Messages().isEmpty()) << w.ctl.Messages().join(QLatin1Char('|')).toStdString();
+        shot(w, "demoroad-door-leaf.png");
         saveEditor(w);
     });
     m_main->AIzdAdd->trigger();

@@ -152,6 +152,26 @@ bool ended(qint64 server)
     return fields.isEmpty() || fields[0] == "Z";
 }
 
+using XConnection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// A client of the place's server, let in by the cookie the place keeps.
+XConnection connectToPlace(const QTemporaryDir &places, const QByteArray &display)
+{
+    QFile record(places.filePath(QStringLiteral("zb-test-displays-%1/0.server").arg(::getuid())));
+    if (!record.open(QIODevice::ReadOnly))
+        return XConnection(nullptr, &xcb_disconnect);
+    const QList<QByteArray> fields = record.readAll().split('\n');
+    if (fields.size() < 3 || ":" + fields[1] != display)
+        return XConnection(nullptr, &xcb_disconnect);
+    QByteArray cookie = QByteArray::fromHex(fields[2]);
+    QByteArray method = "MIT-MAGIC-COOKIE-1";
+    xcb_auth_info_t auth{int(method.size()), method.data(), int(cookie.size()), cookie.data()};
+    XConnection c(xcb_connect_to_display_with_auth_info(display.constData(), &auth, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(c.get()))
+        return XConnection(nullptr, &xcb_disconnect);
+    return c;
+}
+
 // Servers are kept for the programs after: the next program takes over the
 // idle server of the one before, and a server whose program was killed ends
 // by itself once it has served no one for the linger time.
@@ -174,6 +194,10 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     ASSERT_FALSE(display.isEmpty()) << outputOf(first);
     const qint64 server = serverOf(first.processId());
     ASSERT_GT(server, 0);
+    // The test holds the server through the change of programs: the next
+    // program may take longer than the linger time to start on a busy machine.
+    XConnection hold = connectToPlace(places, display);
+    ASSERT_TRUE(hold);
     first.write("\n");
     ASSERT_TRUE(first.waitForFinished(int(deadline.remainingTime())));
     EXPECT_EQ(first.exitCode(), 0) << outputOf(first);
@@ -182,6 +206,7 @@ TEST(OwnDisplay, TheNextProgramTakesTheServerOverAndItEndsAfterAKill)
     startPeer(second, env);
     EXPECT_EQ(waitUntilActive(second, deadline), display) << outputOf(second);
     EXPECT_FALSE(ended(server));
+    hold.reset();
     ASSERT_TRUE(SignalProcess(second, SIGKILL));
     ASSERT_TRUE(second.waitForFinished(int(deadline.remainingTime())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(server); }, int(deadline.remainingTime())));
@@ -267,17 +292,8 @@ TEST(OwnDisplay, AServerThatAProgramLeftWindowsOnIsNotTakenOver)
 
     // What the first program started, and left behind: a window on its
     // display, shown with the place's cookie.
-    QFile record(places.filePath(QStringLiteral("zb-test-displays-%1/0.server").arg(::getuid())));
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QList<QByteArray> fields = record.readAll().split('\n');
-    ASSERT_GE(fields.size(), 3);
-    ASSERT_EQ(":" + fields[1], display);
-    QByteArray cookie = QByteArray::fromHex(fields[2]);
-    QByteArray method = "MIT-MAGIC-COOKIE-1";
-    xcb_auth_info_t auth{int(method.size()), method.data(), int(cookie.size()), cookie.data()};
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> left(
-        xcb_connect_to_display_with_auth_info(display.constData(), &auth, nullptr), &xcb_disconnect);
-    ASSERT_EQ(xcb_connection_has_error(left.get()), 0);
+    const XConnection left = connectToPlace(places, display);
+    ASSERT_TRUE(left);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(left.get())).data;
     const xcb_window_t window = xcb_generate_id(left.get());
     xcb_create_window(left.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 800, 600, 0,

@@ -1338,6 +1338,63 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
         << walked.join(QLatin1Char('|')).toStdString();
 }
 
+// Each colour the wizard offers for each system colours every bar of a
+// window with an impost and a sash (a door with a leaf beside its side
+// light): a colour some profile of the system is not priced in leaves rows
+// without a colour, and a product with a calculation message cannot be
+// saved into an order.
+TEST_F(DemoArchive, EveryColourOfTheWizardColoursEveryBarOfTheProduct)
+{
+    const QHash<QString, QString> heights = {{QStringLiteral("Дверь 70"), QStringLiteral("2300")}};
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    const QList<int> systems = WizardSystems(m_data.IBTransaction1);
+    ASSERT_GE(systems.size(), 2);
+    QStringList walked;
+    for (const int idSys : systems) {
+        ASSERT_TRUE(wizard.SelectSys(idSys));
+        ASSERT_GT(wizard.CMBColor->count(), 1) << "the system offers more than one colour";
+        for (int colour = 0; colour < wizard.CMBColor->count(); ++colour) {
+            wizard.CMBColor->setCurrentIndex(colour);
+            wizard.EWidth->setText(QStringLiteral("1300"));
+            wizard.EHeight->setText(heights.value(wizard.TVSys->currentItem()->text(0), QStringLiteral("1400")));
+            const QString choice = wizard.TVSys->currentItem()->text(0) + u'/' + wizard.CMBColor->currentText();
+            SCOPED_TRACE(choice.toStdString());
+            ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+            QString why;
+            std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+            ASSERT_TRUE(izd) << why.toStdString();
+            izd->Recalc(false);
+            ASSERT_TRUE(SplitZapolnByImpost(izd->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
+            izd->Recalc(false);
+            TQXZapoln *right = nullptr;
+            for (const auto &z : izd->konturs.front()->zapolns)
+                if (!right || z->x_min > right->x_min)
+                    right = z.get();
+            ASSERT_TRUE(right && InsertStvInZapoln(right));
+            izd->Recalc(false);
+            TQXKontur &sash = *izd->konturs.back();
+            const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+            ASSERT_FALSE(rows.isEmpty());
+            ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows.front()));
+            izd->Recalc(false);
+            izd->Recalc(false);
+            const QStringList messages = CalcMessages(*izd);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            QStringList otherColours;
+            for (const auto &k : izd->konturs)
+                for (const auto &e : k->elems)
+                    if (e->color.id_color != izd->color.id_color)
+                        otherColours << e->mat->art + u' ' + e->color.name;
+            EXPECT_TRUE(otherColours.isEmpty()) << "every bar takes the product's colour: "
+                                                << otherColours.join(u'|').toStdString();
+            walked << choice;
+        }
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_TRUE(walked.contains(QStringLiteral("Система 60/белый/золотой дуб"))) << walked.join(u'|').toStdString();
+}
+
 // Each mounting variant the wizard offers for each system prices its rows
 // without a message (a product that cannot be calculated cleanly cannot be
 // saved into an order), and mounting a product of the wizard's size costs

@@ -174,6 +174,10 @@ QByteArray EventModuleXml(const TEventScriptRow &row, const QString &version)
 void ExportEventModule(fb::Transaction &transaction, int idEvent, const QString &fileName)
 {
     const QByteArray xml = EventModuleXml(LoadEventScript(transaction, idEvent), ProgramVersion);
+    // What the import would refuse is not written: the script stays where it
+    // is, and the file is left as it was.
+    if (xml.size() > MaxEventModuleBytes)
+        throw TEventModuleError(msgFormat(MsgId::EventModuleTooLarge, QString::number(MaxEventModuleBytes)));
     if (const QString reason = privatefile::Write(fileName, xml); !reason.isEmpty())
         throw TEventModuleError(msg(MsgId::UiExportFileCreateError) + QStringLiteral(": ") + fileName +
                                 QStringLiteral(": ") + reason);

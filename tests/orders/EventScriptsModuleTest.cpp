@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -245,6 +246,49 @@ TEST_F(EventModules, AFileLargerThanAnyModuleIsRefusedByItsSize)
         EXPECT_EQ(rows(), 0);
         QFile::remove(bad);
     }
+}
+
+// The export writes no module the import would refuse: the largest script
+// whose module fits the bound goes out and comes back whole; one three bytes
+// longer (one more group of its encoding) is refused with its message, and
+// the file chosen keeps what it held.
+TEST_F(EventModules, TheExportWritesNoModuleTheImportWouldRefuse)
+{
+    TEventScriptRow row;
+    row.VID = EventVidAksNaborAdd;
+    row.NAME = QStringLiteral("Большой");
+    row.IS_ACT = QStringLiteral("F");
+    row.BODY = QStringLiteral("abc");
+    ASSERT_TRUE(SaveEventScript(m_data, row));
+    const qint64 overhead =
+        EventModuleXml(LoadEventScript(m_data.IBTransaction1, row.ID_EVENT), ProgramVersion).size() - 4;
+    const qint64 largest = (MaxEventModuleBytes - overhead) / 4 * 3;
+    row.BODY = QString(largest, QLatin1Char('a'));
+    ASSERT_TRUE(SaveEventScript(m_data, row, row.ID_EVENT));
+    const QString fits = file(QStringLiteral("fits.zlm"));
+    ExportEventModule(m_data.IBTransaction1, row.ID_EVENT, fits);
+    EXPECT_LE(QFileInfo(fits).size(), MaxEventModuleBytes);
+    EXPECT_GT(QFileInfo(fits).size(), MaxEventModuleBytes - 4);
+
+    row.BODY.append(QStringLiteral("bbb"));
+    ASSERT_TRUE(SaveEventScript(m_data, row, row.ID_EVENT));
+    const QString kept = write(QStringLiteral("kept.zlm"), "before");
+    try {
+        ExportEventModule(m_data.IBTransaction1, row.ID_EVENT, kept);
+        ADD_FAILURE() << "exported";
+    } catch (const TEventModuleError &e) {
+        EXPECT_EQ(e.message(), msgFormat(MsgId::EventModuleTooLarge, QString::number(MaxEventModuleBytes)));
+    }
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray("before"));
+
+    exec(QStringLiteral("delete from SPR_EVENTS"));
+    EXPECT_EQ(ImportEventModules(m_data.IBTransaction1, {fits}), 1);
+    fb::Query q(m_data.IBTransaction1, QStringLiteral("select ID_EVENT from SPR_EVENTS"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(storedBody(q.value(0).toInt()).size(), largest);
 }
 
 TEST_F(EventModules, FilesOfEarlierVersionsAndMissingAttributesAreRead)

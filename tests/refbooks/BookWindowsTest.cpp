@@ -423,13 +423,17 @@ TEST_F(BookWindows, TheTechnicalBooksOpenFromTheMainWindowWithTheirRows)
         exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
 }
 
+// The main window's actions that open the reference books.
+constexpr const char *kBookActions[] = {
+    "ASprPred", "ASprSotr", "ASprVal", "ASprMat", "ASprTipDom", "ASprTipPlat", "ASprBlank",
+    "ASprBrig", "ASprBrigMoves", "ASprDep", "ASprDiff", "ASprStatus", "ASprTipIzd", "ASprAks",
+    "ASprSys", "ASprParams", "ASprColor", "ASprZapoln", "ASprMosk", "ASprKompl", "ASprFurns"};
+
 // Each book opens with every column as wide as its caption needs, on every
 // page of the window.
 TEST_F(BookWindows, EveryColumnOfABookOpensWideEnoughForItsCaption)
 {
-    for (const char *name : {"ASprPred", "ASprSotr", "ASprVal", "ASprMat", "ASprTipDom", "ASprTipPlat", "ASprBlank",
-                             "ASprBrig", "ASprBrigMoves", "ASprDep", "ASprDiff", "ASprStatus", "ASprTipIzd", "ASprAks",
-                             "ASprSys", "ASprParams", "ASprColor", "ASprZapoln", "ASprMosk", "ASprKompl", "ASprFurns"}) {
+    for (const char *name : kBookActions) {
         QAction *a = action(name);
         ASSERT_TRUE(a) << name;
         bool opened = false;
@@ -460,9 +464,7 @@ TEST_F(BookWindows, EveryColumnOfABookOpensWideEnoughForItsCaption)
 // a tool bar's overflow arrow.
 TEST_F(BookWindows, EveryBookFitsAScreen1024WideWithEveryCommandInReach)
 {
-    for (const char *name : {"ASprPred", "ASprSotr", "ASprVal", "ASprMat", "ASprTipDom", "ASprTipPlat", "ASprBlank",
-                             "ASprBrig", "ASprBrigMoves", "ASprDep", "ASprDiff", "ASprStatus", "ASprTipIzd", "ASprAks",
-                             "ASprSys", "ASprParams", "ASprColor", "ASprZapoln", "ASprMosk", "ASprKompl", "ASprFurns"}) {
+    for (const char *name : kBookActions) {
         QAction *a = action(name);
         ASSERT_TRUE(a) << name;
         bool opened = false;

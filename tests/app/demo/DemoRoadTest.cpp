@@ -104,6 +104,17 @@ QString TextsByWmf2svg(const QByteArray &picture, const QString &folder)
 
 using DemoRoad = DemoSettings;
 
+// Selects an object of the product in the editor, as a click on it does.
+void SelectInEditor(TFrmEDocAccCnt &w, TCadObject *object)
+{
+    w.Izd()->ClearSelection();
+    object->selected = true;
+    w.ctl.UpdateSelection();
+    w.ctl.RefreshAfterSelect();
+    w.ApplyStates();
+}
+
+
 // The ids of the profile systems in the wizard's tree, in its order.
 QList<int> WizardSystems(fb::Transaction &transaction)
 {
@@ -156,13 +167,7 @@ TEST_F(DemoRoad, AWindowWithAnImpostAndATurnAndTiltSashFromTheWizardsDefaults)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         opened = w.ctl.Messages();
         title = w.windowTitle();
-        const auto select = [&w](TCadObject *object) {
-            w.Izd()->ClearSelection();
-            object->selected = true;
-            w.ctl.UpdateSelection();
-            w.ctl.RefreshAfterSelect();
-            w.ApplyStates();
-        };
+        const auto select = [&w](TCadObject *object) { SelectInEditor(w, object); };
         // A vertical impost where the dialog puts it.
         select(w.Izd()->konturs.front()->zapolns.front().get());
         NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) { dlg.accept(); });
@@ -275,11 +280,7 @@ TEST_F(DemoRoad, GlazingBarsCrossTheWizardsWindowWithTheDialogsDefaults)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         plain = w.ctl.Price();
         TQXZapoln *glass = w.Izd()->konturs.front()->zapolns.front().get();
-        w.Izd()->ClearSelection();
-        glass->selected = true;
-        w.ctl.UpdateSelection();
-        w.ctl.RefreshAfterSelect();
-        w.ApplyStates();
+        SelectInEditor(w, glass);
         NextModal<TFrmCADRasklProperty> layout([&](TFrmCADRasklProperty &dlg) {
             for (int i = 0; i < dlg.cmbSprRaskl->count(); ++i)
                 systems << dlg.cmbSprRaskl->itemText(i);
@@ -356,11 +357,7 @@ TEST_F(DemoRoad, AnImpostMeetingAnImpostCalculatesWithoutAMessage)
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         const auto divide = [&w](const char *action) {
-            w.Izd()->ClearSelection();
-            w.Izd()->konturs.front()->zapolns.front()->selected = true;
-            w.ctl.UpdateSelection();
-            w.ctl.RefreshAfterSelect();
-            w.ApplyStates();
+            SelectInEditor(w, w.Izd()->konturs.front()->zapolns.front().get());
             NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) { dlg.accept(); });
             w.findChild<QAction *>(QLatin1String(action))->trigger();
         };
@@ -403,11 +400,7 @@ TEST_F(DemoRoad, TwoFramesCutFromTheWizardsWindowAreCoupledAndSaved)
         NextModal<TFrmEDocAccCnt> editor([&](TFrmEDocAccCnt &w) {
             w.FormActivate();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-            w.Izd()->ClearSelection();
-            w.Izd()->konturs.front()->elems.front()->selected = true;
-            w.ctl.UpdateSelection();
-            w.ctl.RefreshAfterSelect();
-            w.ApplyStates();
+            SelectInEditor(w, w.Izd()->konturs.front()->elems.front().get());
             NextModal<TFrmGetKoord> line([&](TFrmGetKoord &dlg) {
                 dlg.SetPoints(cut.x1, cut.y1, cut.x2, cut.y2);
                 dlg.accept();
@@ -454,11 +447,7 @@ TEST_F(DemoRoad, ADoorFrameCutInTwoKeepsItsWidth)
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         title = w.windowTitle();
-        w.Izd()->ClearSelection();
-        w.Izd()->konturs.front()->elems.front()->selected = true;
-        w.ctl.UpdateSelection();
-        w.ctl.RefreshAfterSelect();
-        w.ApplyStates();
+        SelectInEditor(w, w.Izd()->konturs.front()->elems.front().get());
         NextModal<TFrmGetKoord> line([](TFrmGetKoord &dlg) {
             dlg.SetPoints(900, 0, 900, 2300);
             dlg.accept();
@@ -547,13 +536,7 @@ TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         title = w.windowTitle();
-        const auto select = [&w](TCadObject *object) {
-            w.Izd()->ClearSelection();
-            object->selected = true;
-            w.ctl.UpdateSelection();
-            w.ctl.RefreshAfterSelect();
-            w.ApplyStates();
-        };
+        const auto select = [&w](TCadObject *object) { SelectInEditor(w, object); };
         // The transom: a horizontal impost 300 mm under the top.
         select(w.Izd()->konturs.front()->zapolns.front().get());
         NextModal<TFrmKoordImpostStep> impost([](TFrmKoordImpostStep &dlg) {
@@ -674,13 +657,7 @@ TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
             w.FormActivate();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
             productParams = w.Izd()->params;
-            const auto select = [&w](TCadObject *object) {
-                w.Izd()->ClearSelection();
-                object->selected = true;
-                w.ctl.UpdateSelection();
-                w.ctl.RefreshAfterSelect();
-                w.ApplyStates();
-            };
+            const auto select = [&w](TCadObject *object) { SelectInEditor(w, object); };
             // 600 mm from the left: a frame of its own, or an impost.
             if (c.cut) {
                 select(w.Izd()->konturs.front()->elems.front().get());
@@ -842,13 +819,7 @@ TEST_F(DemoRoad, ADoorLeafsParametersChooseItsRows)
         w.FormActivate();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         productParams = w.Izd()->params;
-        const auto select = [&w](TCadObject *object) {
-            w.Izd()->ClearSelection();
-            object->selected = true;
-            w.ctl.UpdateSelection();
-            w.ctl.RefreshAfterSelect();
-            w.ApplyStates();
-        };
+        const auto select = [&w](TCadObject *object) { SelectInEditor(w, object); };
         select(w.Izd()->konturs.front()->zapolns.front().get());
         NextModal<TFrmGetRshUser> fittings([&](TFrmGetRshUser &dlg) {
             dialogParams = dlg.GrdParams->paramLines();
@@ -950,11 +921,7 @@ bool SelectBottomBar(TFrmEDocAccCnt &w)
             bottom = e.get();
     if (!bottom)
         return false;
-    w.Izd()->ClearSelection();
-    bottom->selected = true;
-    w.ctl.UpdateSelection();
-    w.ctl.RefreshAfterSelect();
-    w.ApplyStates();
+    SelectInEditor(w, bottom);
     return true;
 }
 

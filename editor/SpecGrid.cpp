@@ -21,7 +21,7 @@ void ShowCadSpecInGrid(const TCadObject &object, QStandardItemModel &view)
             const TQXCadSpecDetals &row = object.spec_detals.at(i);
             const auto tenth = [](double v) { return RoundEven(v * 10) / 10; };
             QList<QVariant> values = {
-                row.mat.art,        row.mat.name,     row.color.name,   row.mat.unit2,
+                row.mat->art,       row.mat->name,    row.color.name,   row.mat->unit2,
                 row.qty,            tenth(row.w),     tenth(row.h),     tenth(row.r),
                 tenth(row.alp1),    tenth(row.alp2),  tenth(row.kol),
             };

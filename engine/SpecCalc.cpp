@@ -18,6 +18,8 @@
 #include "model/SprCache.h"
 #include "model/SprLookups.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -111,6 +113,19 @@ void Renew(TQXCadSpecDetals &row, bool colour_follows)
     Assign(row_name, fresh.row_name);
 }
 
+// The record a row holds for a material: one per material, shared by every
+// row of it, so that a recalculation reads one copy for all of them and not
+// one for each row. A record stands for the material only while it shares
+// all its values with it; reference data read anew replaces it.
+const SharedRecord<TQXSpr_Mat> &RowMat(const TQXSpr_Mat &mat)
+{
+    thread_local QHash<int, SharedRecord<TQXSpr_Mat>> t_mats;
+    SharedRecord<TQXSpr_Mat> &held = t_mats[mat.id_mat];
+    if (!SharesMat(held, mat))
+        held = mat;
+    return held;
+}
+
 TQXCadSpecDetals &StartRow(TCadObject &object, const QString &group_text, const QString &object_text,
                            const TQXSpr_Mat &mat, bool colour_follows)
 {
@@ -122,7 +137,7 @@ TQXCadSpecDetals &StartRow(TCadObject &object, const QString &group_text, const 
     Assign(row.obj_name, object_text);
     row.id_obj = object.id;
     if (!SharesMat(row.mat, mat))
-        row.mat = mat;
+        row.mat = RowMat(mat);
     row.koeff = mat.koeff;
     return row;
 }
@@ -195,7 +210,7 @@ TQXCadSpecDetals &AddRowCopy(TCadObject &object, const TQXCadSpecDetals &row)
 
 void SetColorAndPrice(TQXCadSpecDetals &row, const TQXSpr_Color &color)
 {
-    const TMatPrice price = MatColorPrice(row.mat.id_mat, color.id_color);
+    const TMatPrice price = MatColorPrice(row.mat->id_mat, color.id_color);
     row.zena_seb = price.zena_seb;
     row.zena_exp = price.zena_exp;
     if (price.found) {

@@ -95,7 +95,7 @@ bool MontConditionsMet(const TQXSpr_Sys_Mont_Spec &line, const QStringList &para
 // entry, and the colour stays as it is.
 void SetMontPrice(TQXCadSpecDetals &row)
 {
-    const TMatPrice price = MatColorPrice(row.mat.id_mat, row.color.id_color);
+    const TMatPrice price = MatColorPrice(row.mat->id_mat, row.color.id_color);
     row.zena_seb = price.zena_seb;
     row.zena_exp = price.zena_exp;
 }

@@ -337,7 +337,7 @@ bool SashWidth(const TQXKontur *k, double &width)
             continue;
         width = e->length;
         for (const TQXCadSpecDetals &row : e->spec_detals)
-            if (row.mat.id_mat == e->mat->id_mat)
+            if (row.mat->id_mat == e->mat->id_mat)
                 width = row.kol;
         return true;
     }

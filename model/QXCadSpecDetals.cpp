@@ -98,6 +98,13 @@ bool Shares(const Record &a, const Record &b)
     return SharesAll(Members(a), Members(b));
 }
 
+// One record held by both (or neither holds one), else records that share
+// their values.
+template <typename T> bool Shares(const SharedRecord<T> &a, const SharedRecord<T> &b)
+{
+    return &a.get() == &b.get() || Shares(a.get(), b.get());
+}
+
 template <typename... A> bool SharesAll(const std::tuple<A...> &a, const std::tuple<A...> &b)
 {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -134,5 +141,5 @@ double SpecDetalsCost(const QList<TQXCadSpecDetals> &rows)
 
 double SpecDetalsWeight(const QList<TQXCadSpecDetals> &rows)
 {
-    return Sum(rows, [](const TQXCadSpecDetals &row) { return row.mat.massa; });
+    return Sum(rows, [](const TQXCadSpecDetals &row) { return row.mat->massa; });
 }

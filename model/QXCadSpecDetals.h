@@ -4,6 +4,7 @@
 // that computes, shows, prices or stores a specification uses this record.
 
 #include "model/QXTypesNSTR4.h"
+#include "model/SharedRecord.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,8 @@ struct TQXCadSpecDetals
     int spr_vid = 0; // row kind, set by the producing calculation
     int id_obj = 0;  // id of the construction object that produced the row
     int qty = 0;     // pieces
-    TQXSpr_Mat mat;
+    // Shared with the rows copied from this one; changed through edit() alone.
+    SharedRecord<TQXSpr_Mat> mat;
     TQXSpr_Color color;
     double kol = 0; // total quantity in the material's unit
     double koeff = 0;

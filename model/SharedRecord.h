@@ -20,6 +20,10 @@ public:
     const T *operator->() const { return &get(); }
     const T &operator*() const { return get(); }
 
+    // Equal records, whether shared or not.
+    bool operator==(const SharedRecord &other) const { return m_data == other.m_data || get() == other.get(); }
+    bool operator==(const T &other) const { return get() == other; }
+
     // The record to change: this holder's own copy, made first when the
     // record is shared.
     T &edit()

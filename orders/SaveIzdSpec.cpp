@@ -108,13 +108,13 @@ public:
                       {"id_elem2", idElem2},
                       {"spr_vid", d.spr_vid},
                       {"id_detal", m_n},
-                      {"id_mat", d.mat.id_mat},
+                      {"id_mat", d.mat->id_mat},
                       {"id_color", d.color.id_color},
                       {"kol", d.kol},
                       {"koeff", d.koeff},
                       {"zena_seb", d.zena_seb},
                       {"zena_exp", d.zena_exp},
-                      {"w", sized && d.mat.tip_razmer != 0 ? d.w : 0.0},
+                      {"w", sized && d.mat->tip_razmer != 0 ? d.w : 0.0},
                       {"h", sized ? d.h : 0.0},
                       {"alp1", sized ? roundInt(d.alp1) : 0},
                       {"alp2", sized ? roundInt(d.alp2) : 0},
@@ -123,7 +123,7 @@ public:
                       {"r", sized ? roundInt(d.r) : 0},
                       {"qty", d.qty},
                       {"more180", d.more180 ? QStringLiteral("T") : QStringLiteral("F")},
-                      {"massa", d.mat.massa}});
+                      {"massa", d.mat->massa}});
         m_detal.execute();
     }
 

@@ -51,7 +51,7 @@ void writeRows(fb::Transaction &tr, int idDoc, int idStr, const QList<TQXCadSpec
         insert.setParam(QStringLiteral("id_str"), idStr);
         insert.setParam(QStringLiteral("spr_vid"), r.spr_vid);
         insert.setParam(QStringLiteral("id_detal"), ++n);
-        insert.setParam(QStringLiteral("id_mat"), r.mat.id_mat);
+        insert.setParam(QStringLiteral("id_mat"), r.mat->id_mat);
         insert.setParam(QStringLiteral("id_color"), r.color.id_color);
         insert.setParam(QStringLiteral("kol"), r.kol);
         insert.setParam(QStringLiteral("qty"), r.qty);

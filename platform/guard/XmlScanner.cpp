@@ -215,10 +215,18 @@ void Scanner::append(QByteArrayView bytes)
         m_pos = 0;
     }
     if (m_decoder) {
-        const QString text = (*m_decoder)(bytes);
+        QString text = m_pendingHigh.isNull() ? QString() : QString(m_pendingHigh);
+        text += (*m_decoder)(bytes);
         if (m_decoder->hasError()) {
             fail("wrongly encoded content");
             return;
+        }
+        // The pieces may part a pair of surrogates: its first half waits for
+        // the second, so that the pair is written as one character.
+        m_pendingHigh = QChar();
+        if (!m_finished && !text.isEmpty() && text.back().isHighSurrogate()) {
+            m_pendingHigh = text.back();
+            text.chop(1);
         }
         m_buf += text.toUtf8();
     } else {
@@ -247,6 +255,8 @@ void Scanner::finish()
     m_finished = true;
     if (!m_error && !m_encodingKnown)
         decideEncoding(true);
+    else if (!m_error && !m_pendingHigh.isNull())
+        append({});
 }
 
 bool Scanner::hold(qint64 chars)

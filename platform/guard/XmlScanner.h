@@ -78,6 +78,7 @@ private:
 
     QByteArray m_head; // bytes kept until the encoding is known
     std::optional<QStringDecoder> m_decoder; // set when the bytes are not UTF-8
+    QChar m_pendingHigh; // decoded, waiting for the second half of its pair
     bool m_encodingKnown = false;
     bool m_finished = false;
 

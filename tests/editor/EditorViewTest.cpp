@@ -92,9 +92,9 @@ TEST(EditorViewTest, ClickBoxAndLineSnap)
 TQXCadSpecDetals Row(const QString &art, double w, double kol)
 {
     TQXCadSpecDetals row;
-    row.mat.art = art;
-    row.mat.name = art + QStringLiteral(" name");
-    row.mat.unit2 = QStringLiteral("м");
+    row.mat.edit().art = art;
+    row.mat.edit().name = art + QStringLiteral(" name");
+    row.mat.edit().unit2 = QStringLiteral("м");
     row.color.name = QStringLiteral("белый");
     row.qty = 2;
     row.w = w;

@@ -35,8 +35,8 @@ QString SpecLine(const TQXCadSpecDetals &row)
                        QString::number(row.id_obj),
                        row.vid_name,
                        row.obj_name,
-                       QString::number(row.mat.id_mat),
-                       row.mat.art,
+                       QString::number(row.mat->id_mat),
+                       row.mat->art,
                        QString::number(row.color.id_color),
                        row.color.name,
                        QString::number(row.qty),
@@ -288,7 +288,7 @@ TEST_F(FixtureWindowTest, TheHandleMarkStandsOnItsBarFromTheCalculationThatChose
         ASSERT_EQ(sash.elem_chain.size(), 4u);
         QList<int> handleRows;
         for (const TQXCadSpecDetals &row : sash.spec_detals)
-            if (row.mat.art.trimmed() == u"H10")
+            if (row.mat->art.trimmed() == u"H10")
                 handleRows << row.id_obj;
         EXPECT_EQ(handleRows, QList<int>{sash.elem_chain[c.handle_side - 1]->id}) << "the handle's row on its bar";
         for (int side = 1; side <= 4; ++side) {
@@ -341,15 +341,15 @@ TEST_F(FixtureWindowTest, RequestDocumentBuildsAPricedRectangle)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(izd->spec_detals[i].spr_vid, own[i].kind);
-        EXPECT_EQ(izd->spec_detals[i].mat.id_mat, own[i].id_mat);
+        EXPECT_EQ(izd->spec_detals[i].mat->id_mat, own[i].id_mat);
         EXPECT_DOUBLE_EQ(izd->spec_detals[i].kol, own[i].kol);
     }
     // Every frame bar gets its profile, the glass unit its glass and spacer.
     int bars = 0;
     int glass = 0;
     for (const TQXCadSpecDetals &row : izd->spec_detals) {
-        bars += row.spr_vid == 1 && row.mat.id_mat == 101;
-        glass += row.spr_vid == 2 && row.mat.id_mat == 203;
+        bars += row.spr_vid == 1 && row.mat->id_mat == 101;
+        glass += row.spr_vid == 2 && row.mat->id_mat == 203;
     }
     EXPECT_EQ(bars, 4);
     EXPECT_EQ(glass, 2);
@@ -369,15 +369,15 @@ TEST_F(FixtureWindowCommonLinesTest, CommonFillingLinesReachTheBillOfMaterials)
     for (const TQXCadSpecDetals &row : w.izd->spec_detals) {
         if (row.spr_vid != 0 || row.obj_name != glazing)
             continue;
-        if (row.mat.id_mat == 601) {
+        if (row.mat->id_mat == 601) {
             connectors.append(row.id_obj);
             EXPECT_EQ(row.qty, 2);
             EXPECT_DOUBLE_EQ(row.kol, 2);
-        } else if (row.mat.id_mat == 105) {
+        } else if (row.mat->id_mat == 105) {
             ++beads;
             EXPECT_TRUE(!connectors.isEmpty() && connectors.last() == row.id_obj) << row.id_obj;
         }
-        corners += row.mat.id_mat == 704;
+        corners += row.mat->id_mat == 704;
     }
     EXPECT_EQ(connectors.size(), 8);
     EXPECT_EQ(beads, 8);
@@ -494,7 +494,7 @@ TEST_F(FixtureWindowRsklTest, LayoutRowsAreTheHandCheckedOnes)
         EXPECT_EQ(row.spr_vid, 4);
         EXPECT_EQ(row.id_obj, glass.rskl_elems[std::size_t(i)]->id);
         EXPECT_EQ(row.obj_name, QStringLiteral("Используемые профили: Шпрос 18"));
-        EXPECT_EQ(row.mat.id_mat, 101);
+        EXPECT_EQ(row.mat->id_mat, 101);
         EXPECT_EQ(row.color.id_color, 1);
         EXPECT_EQ(row.qty, 1);
         EXPECT_DOUBLE_EQ(row.w, bars[i].length);
@@ -510,7 +510,7 @@ TEST_F(FixtureWindowRsklTest, LayoutRowsAreTheHandCheckedOnes)
         ASSERT_TRUE(node);
         EXPECT_EQ(node->tip_soed, TQXRsklSoed::TipNode);
         EXPECT_EQ(row.obj_name, QStringLiteral("Соединение: Узел раскладки"));
-        EXPECT_EQ(row.mat.id_mat, 401);
+        EXPECT_EQ(row.mat->id_mat, 401);
         EXPECT_EQ(row.color.id_color, 1);
         EXPECT_EQ(row.qty, 1);
         EXPECT_DOUBLE_EQ(row.kol, 1);

@@ -226,6 +226,36 @@ TEST_F(SpecCalc, PricesComeFromTheCacheNotTheLinesCopy)
     EXPECT_EQ(SpecDetalsPrice(e->spec_detals), 2 * 1000 * 1350);
 }
 
+// Rows of one material hold one record of it between them. A material read
+// anew under the same id comes into the rows with its new values, and a copy
+// of the rows taken before keeps the old ones.
+TEST_F(SpecCalc, RowsOfOneMaterialHoldOneRecordThatFollowsTheMaterial)
+{
+    TQXElem *e = BarWithRows();
+    e->CalcSpec();
+    ASSERT_EQ(e->spec_detals.size(), 2);
+    const TQXSpr_Mat frame = GetSprMatById(FrameMat);
+    EXPECT_EQ(&e->spec_detals[0].mat.get(), &e->spec_detals[1].mat.get());
+    EXPECT_EQ(*e->spec_detals[0].mat, frame);
+    const QList<TQXCadSpecDetals> before = e->spec_detals;
+
+    TQXSpr_Mat changed = frame;
+    changed.name = QStringLiteral("Рама 60 новая");
+    changed.massa = frame.massa + 1;
+    for (TQXSpr_Pr_Sys_Profils &p : izd->sys.profils)
+        for (TQXSpr_SysPprofils_Spec &line : p.spec)
+            line.mat = changed;
+    e->sys_profil = GetSysProfil(izd->sys, 1);
+    e->CalcSpec();
+    ASSERT_EQ(e->spec_detals.size(), 2);
+    EXPECT_EQ(&e->spec_detals[0].mat.get(), &e->spec_detals[1].mat.get());
+    for (const TQXCadSpecDetals &row : e->spec_detals)
+        EXPECT_EQ(*row.mat, changed);
+    EXPECT_EQ(SpecDetalsWeight(e->spec_detals), 2 * 1000 * changed.massa);
+    for (const TQXCadSpecDetals &row : before)
+        EXPECT_EQ(*row.mat, frame);
+}
+
 TEST_F(SpecCalc, AColourWithoutPriceCountsWithNoPrice)
 {
     TQXCadSpecDetals row;
@@ -237,7 +267,7 @@ TEST_F(SpecCalc, AColourWithoutPriceCountsWithNoPrice)
     EXPECT_EQ(row.zena_exp, 0);
 
     // A material the cache does not have is priced as none.
-    row.mat.id_mat = 999;
+    row.mat.edit().id_mat = 999;
     spec::SetColorAndPrice(row, GetSprColorById(White));
     EXPECT_EQ(row.color.id_color, 0);
     EXPECT_EQ(row.zena_exp, 0);

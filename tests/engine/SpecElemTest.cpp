@@ -87,7 +87,7 @@ TEST_F(ElemSpec, QuantitiesByLineKindAndCuttingKind)
         const TQXCadSpecDetals &row = rows[0];
         EXPECT_EQ(row.spr_vid, 1) << c.what;
         EXPECT_EQ(row.id_obj, e->id) << c.what;
-        EXPECT_EQ(row.mat.id_mat, c.line.mat.id_mat) << c.what;
+        EXPECT_EQ(row.mat->id_mat, c.line.mat.id_mat) << c.what;
         EXPECT_EQ(row.qty, c.qty) << c.what;
         EXPECT_DOUBLE_EQ(row.kol, c.kol) << c.what;
         EXPECT_DOUBLE_EQ(row.w, c.w) << c.what;
@@ -163,11 +163,11 @@ TEST_F(ElemSpec, TheFixtureFrameProfile)
     izd->params = {QStringLiteral("Цвет уплотнителя=Черный")};
     const auto &rows = Calc(e);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].mat.id_mat, Reinforce);
+    EXPECT_EQ(rows[0].mat->id_mat, Reinforce);
     EXPECT_EQ(rows[0].qty, 1);
     EXPECT_DOUBLE_EQ(rows[0].w, 980);
     EXPECT_DOUBLE_EQ(rows[0].kol, 980);
-    EXPECT_EQ(rows[1].mat.id_mat, Bead);
+    EXPECT_EQ(rows[1].mat->id_mat, Bead);
     EXPECT_DOUBLE_EQ(rows[1].kol, 1000);
     for (const TQXCadSpecDetals &row : rows) {
         EXPECT_EQ(row.vid_name, QStringLiteral("ПС: Система 60"));

@@ -105,7 +105,7 @@ TEST_F(FurnSpec, TheFixturesVariantOnALeftSash)
         const TQXCadSpecDetals &row = rows[i];
         const Row &x = expected[i];
         EXPECT_EQ(row.spr_vid, 0) << i;
-        EXPECT_EQ(row.mat.id_mat, x.id_mat) << i;
+        EXPECT_EQ(row.mat->id_mat, x.id_mat) << i;
         EXPECT_EQ(Side(k, row.id_obj), x.side) << i;
         EXPECT_EQ(row.qty, x.qty) << i;
         EXPECT_EQ(row.kol, x.kol) << i;
@@ -303,7 +303,7 @@ TEST_F(FurnSpec, GroupsLengthsAndAmounts)
         const auto &rows = Calc(k);
         ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
         for (qsizetype i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(rows[i].mat.id_mat, c.rows[i]) << c.what << " " << i;
+            EXPECT_EQ(rows[i].mat->id_mat, c.rows[i]) << c.what << " " << i;
         if (!rows.isEmpty()) {
             EXPECT_EQ(Side(k, rows[0].id_obj), c.side) << c.what;
             EXPECT_EQ(rows[0].id_obj == 0, c.side == 0) << c.what;

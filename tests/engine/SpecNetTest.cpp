@@ -121,7 +121,7 @@ TEST_F(NetSpec, AmountsByRuleAndCuttingKind)
         const TQXCadSpecDetals &row = rows[0];
         EXPECT_EQ(row.spr_vid, 3) << c.what;
         EXPECT_EQ(row.id_obj, k->id) << c.what;
-        EXPECT_EQ(row.mat.id_mat, c.line.mat.id_mat) << c.what;
+        EXPECT_EQ(row.mat->id_mat, c.line.mat.id_mat) << c.what;
         EXPECT_EQ(row.qty, c.qty) << c.what;
         EXPECT_DOUBLE_EQ(row.kol, c.kol) << c.what;
         EXPECT_DOUBLE_EQ(row.w, c.w) << c.what;
@@ -151,7 +151,7 @@ TEST_F(NetSpec, ACutFrameIsTwoPiecesAcrossAndTwoAlong)
         const TQXCadSpecDetals &row = rows[i];
         EXPECT_EQ(row.spr_vid, 3) << i;
         EXPECT_EQ(row.id_obj, k->id) << i;
-        EXPECT_EQ(row.mat.id_mat, FrameMat) << i;
+        EXPECT_EQ(row.mat->id_mat, FrameMat) << i;
         EXPECT_EQ(row.w, pieces[i].w) << i;
         EXPECT_EQ(row.kol, pieces[i].w) << i;
         EXPECT_EQ(row.qty, pieces[i].qty) << i;
@@ -164,7 +164,7 @@ TEST_F(NetSpec, ACutFrameIsTwoPiecesAcrossAndTwoAlong)
         EXPECT_EQ(row.vid_name, QStringLiteral("Москитная сетка")) << i;
         EXPECT_EQ(row.obj_name, QStringLiteral("Элемент: (R60) Рама 60")) << i;
     }
-    EXPECT_EQ(rows[4].mat.id_mat, Reinforce);
+    EXPECT_EQ(rows[4].mat->id_mat, Reinforce);
 
     // A second calculation gives the same rows, not more.
     const QList<TQXCadSpecDetals> first = rows;
@@ -366,7 +366,7 @@ TEST_F(NetSpec, NetLineAmounts)
         ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].spr_vid, 3) << c.what;
-            EXPECT_EQ(rows[i].mat.id_mat, c.line.mat.id_mat) << c.what;
+            EXPECT_EQ(rows[i].mat->id_mat, c.line.mat.id_mat) << c.what;
             EXPECT_EQ(rows[i].color.id_color, White) << c.what;
             EXPECT_EQ(rows[i].qty, c.rows[i].qty) << c.what << i;
             EXPECT_DOUBLE_EQ(rows[i].kol, c.rows[i].kol) << c.what << i;

@@ -316,7 +316,7 @@ TEST_F(RsklProduct, LaidBarsAndJointsFollowTheirFillingInTheRowsAndTheDocument)
         EXPECT_DOUBLE_EQ(rows[at + i].zena_exp, 1350);
     }
     EXPECT_EQ(rows[at + 4].id_obj, node->id);
-    EXPECT_EQ(rows[at + 4].mat.id_mat, Reinforce);
+    EXPECT_EQ(rows[at + 4].mat->id_mat, Reinforce);
     EXPECT_EQ(rows[at - 1].id_obj, z.id);
 
     // Read back without its profiles and settings, the product recalculates

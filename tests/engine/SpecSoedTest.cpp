@@ -162,7 +162,7 @@ TEST_F(SoedSpec, TheFixtureImpostJointWantsTheLeftOpening)
     izd->params = {QStringLiteral("Сторона открывания=Левая")};
     const auto &rows = Calc(t);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].mat.id_mat, 601);
+    EXPECT_EQ(rows[0].mat->id_mat, 601);
     EXPECT_EQ(rows[0].obj_name, QStringLiteral("Соединение: Импост к раме"));
     EXPECT_EQ(rows[0].qty, 1);
     EXPECT_DOUBLE_EQ(rows[0].kol, 1200);

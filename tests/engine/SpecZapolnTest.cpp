@@ -129,8 +129,8 @@ TEST_F(ZapolnSpec, ALayerWithoutElementClearsTheFlagAndTheOthersStillCount)
     const auto &rows = Calc(z);
     EXPECT_FALSE(z->rsh_ok);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].mat.id_mat, Glass);
-    EXPECT_EQ(rows[1].mat.id_mat, Spacer);
+    EXPECT_EQ(rows[0].mat->id_mat, Glass);
+    EXPECT_EQ(rows[1].mat->id_mat, Spacer);
 
     // No layers: complete, and no rows.
     TQXZapoln *empty = Filling({});
@@ -192,7 +192,7 @@ TEST_F(ZapolnSpec, QuantitiesByLineKindCuttingKindAndLayerKind)
         const TQXCadSpecDetals &row = rows[0];
         EXPECT_EQ(row.spr_vid, 2) << c.what;
         EXPECT_EQ(row.id_obj, z->id) << c.what;
-        EXPECT_EQ(row.mat.id_mat, c.line.mat.id_mat) << c.what;
+        EXPECT_EQ(row.mat->id_mat, c.line.mat.id_mat) << c.what;
         EXPECT_EQ(row.qty, c.qty) << c.what;
         EXPECT_DOUBLE_EQ(row.kol, c.kol) << c.what;
         EXPECT_DOUBLE_EQ(row.w, c.w) << c.what;
@@ -219,7 +219,7 @@ TEST_F(ZapolnSpec, ACutLineAlongTheEdgesGivesARowPerEdge)
         const TQXCadSpecDetals &row = rows[i];
         EXPECT_EQ(row.spr_vid, 2) << i;
         EXPECT_EQ(row.id_obj, z->id) << i;
-        EXPECT_EQ(row.mat.id_mat, FrameMat) << i;
+        EXPECT_EQ(row.mat->id_mat, FrameMat) << i;
         EXPECT_EQ(row.qty, 2) << i;
         EXPECT_EQ(row.w, w[i]) << i;
         EXPECT_EQ(row.kol, 2 * w[i]) << i;
@@ -235,7 +235,7 @@ TEST_F(ZapolnSpec, ACutLineAlongTheEdgesGivesARowPerEdge)
             << i;
     }
     // The next line follows the edge rows.
-    EXPECT_EQ(rows[4].mat.id_mat, Reinforce);
+    EXPECT_EQ(rows[4].mat->id_mat, Reinforce);
 
     // A second calculation gives the same rows, not more.
     const QList<TQXCadSpecDetals> first = rows;
@@ -278,7 +278,7 @@ TEST_F(ZapolnSpec, TheFixturesGlassUnit)
     EXPECT_FALSE(z->rsh_ok);
     ASSERT_EQ(rows.size(), 2);
     for (const TQXCadSpecDetals &row : rows) {
-        EXPECT_EQ(row.mat.id_mat, Glass);
+        EXPECT_EQ(row.mat->id_mat, Glass);
         EXPECT_EQ(row.qty, 1);
         EXPECT_DOUBLE_EQ(row.kol, 525000);
         EXPECT_EQ(row.color.id_color, 0);

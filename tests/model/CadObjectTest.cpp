@@ -21,7 +21,7 @@ TQXCadSpecDetals Row(double kol, double koeff, double seb, double exp, double ma
     row.koeff = koeff;
     row.zena_seb = seb;
     row.zena_exp = exp;
-    row.mat.massa = massa;
+    row.mat.edit().massa = massa;
     return row;
 }
 
@@ -44,11 +44,11 @@ TEST(SpecDetals, ARowSharesAnotherOnlyWhenEverythingIsTheSame)
     base.spr_vid = 1;
     base.id_obj = 7;
     base.qty = 2;
-    base.mat.id_mat = 101;
-    base.mat.name = QStringLiteral("Рама 60");
-    base.mat.art = QStringLiteral("R60");
-    base.mat.prices.append(TQXSpr_Mat_Zena{});
-    base.mat.color_group.name = QStringLiteral("Белые");
+    base.mat.edit().id_mat = 101;
+    base.mat.edit().name = QStringLiteral("Рама 60");
+    base.mat.edit().art = QStringLiteral("R60");
+    base.mat.edit().prices.append(TQXSpr_Mat_Zena{});
+    base.mat.edit().color_group.name = QStringLiteral("Белые");
     base.color.id_color = 1;
     base.color.name = QStringLiteral("белый");
     base.kol = 1.25;
@@ -64,14 +64,16 @@ TEST(SpecDetals, ARowSharesAnotherOnlyWhenEverythingIsTheSame)
         {"spr_vid", [](TQXCadSpecDetals &r) { r.spr_vid = 4; }},
         {"id_obj", [](TQXCadSpecDetals &r) { r.id_obj = 8; }},
         {"qty", [](TQXCadSpecDetals &r) { r.qty = 3; }},
-        {"material id", [](TQXCadSpecDetals &r) { r.mat.id_mat = 102; }},
-        {"material weight", [](TQXCadSpecDetals &r) { r.mat.massa = 1.5; }},
-        {"material name", [](TQXCadSpecDetals &r) { r.mat.name = QStringLiteral("Рама 70"); }},
-        {"material name, equal but its own", [](TQXCadSpecDetals &r) { r.mat.name = QStringLiteral("Рама ") + QStringLiteral("60"); }},
-        {"material unit, empty instead of none", [](TQXCadSpecDetals &r) { r.mat.unit = QString(QStringLiteral("x")).left(0); }},
+        {"material id", [](TQXCadSpecDetals &r) { r.mat.edit().id_mat = 102; }},
+        {"material weight", [](TQXCadSpecDetals &r) { r.mat.edit().massa = 1.5; }},
+        {"material name", [](TQXCadSpecDetals &r) { r.mat.edit().name = QStringLiteral("Рама 70"); }},
+        {"material name, equal but its own",
+         [](TQXCadSpecDetals &r) { r.mat.edit().name = QStringLiteral("Рама ") + QStringLiteral("60"); }},
+        {"material unit, empty instead of none",
+         [](TQXCadSpecDetals &r) { r.mat.edit().unit = QString(QStringLiteral("x")).left(0); }},
         {"material prices, equal but their own",
-         [](TQXCadSpecDetals &r) { r.mat.prices = QList<TQXSpr_Mat_Zena>{TQXSpr_Mat_Zena{}}; }},
-        {"material colour group", [](TQXCadSpecDetals &r) { r.mat.color_group.id_group = 3; }},
+         [](TQXCadSpecDetals &r) { r.mat.edit().prices = QList<TQXSpr_Mat_Zena>{TQXSpr_Mat_Zena{}}; }},
+        {"material colour group", [](TQXCadSpecDetals &r) { r.mat.edit().color_group.id_group = 3; }},
         {"colour", [](TQXCadSpecDetals &r) { r.color.id_color = 0; }},
         {"colour name", [](TQXCadSpecDetals &r) { r.color.name = QStringLiteral("не определен"); }},
         {"kol", [](TQXCadSpecDetals &r) { r.kol = 1.5; }},
@@ -95,13 +97,50 @@ TEST(SpecDetals, ARowSharesAnotherOnlyWhenEverythingIsTheSame)
     }
 }
 
+// Copies of a row hold its material together; a change through one copy is
+// that copy's alone, and a material held apart but equal keeps the row equal.
+TEST(SpecDetals, ARowsMaterialChangedIsThatRowsAlone)
+{
+    TQXCadSpecDetals base;
+    base.mat.edit().id_mat = 101;
+    base.mat.edit().name = QStringLiteral("Рама 60");
+    base.mat.edit().massa = 1.5;
+    const QList<TQXCadSpecDetals> rows{base, base, base};
+
+    QList<TQXCadSpecDetals> changed = rows;
+    changed[1].mat.edit().name = QStringLiteral("Рама 70");
+    changed[1].mat.edit().massa = 2.5;
+
+    EXPECT_EQ(base.mat->name, QStringLiteral("Рама 60"));
+    for (const TQXCadSpecDetals &row : rows) {
+        EXPECT_EQ(row.mat->name, QStringLiteral("Рама 60"));
+        EXPECT_EQ(row.mat->massa, 1.5);
+    }
+    for (const qsizetype i : {0, 2}) {
+        EXPECT_EQ(changed[i].mat->name, QStringLiteral("Рама 60")) << i;
+        EXPECT_TRUE(SharesRow(changed[i], base)) << i;
+    }
+    EXPECT_EQ(changed[1].mat->name, QStringLiteral("Рама 70"));
+    EXPECT_EQ(changed[1].mat->id_mat, 101);
+    EXPECT_FALSE(changed[1] == base);
+
+    TQXCadSpecDetals apart = base;
+    apart.mat = TQXSpr_Mat(*base.mat);
+    EXPECT_NE(&apart.mat.get(), &base.mat.get());
+    EXPECT_TRUE(apart == base);
+    EXPECT_TRUE(SharesRow(apart, base));
+    apart.mat.edit().massa = 3;
+    EXPECT_FALSE(apart == base);
+    EXPECT_EQ(base.mat->massa, 1.5);
+}
+
 TEST(SpecDetals, FreshRowIsZeroAndEmpty)
 {
     const TQXCadSpecDetals row;
     EXPECT_EQ(row.spr_vid, 0);
     EXPECT_EQ(row.id_obj, 0);
     EXPECT_EQ(row.qty, 0);
-    EXPECT_EQ(row.mat.id_mat, 0);
+    EXPECT_EQ(row.mat->id_mat, 0);
     EXPECT_EQ(row.color.id_color, 0);
     EXPECT_EQ(row.kol, 0);
     EXPECT_EQ(row.koeff, 0);
@@ -237,15 +276,22 @@ TEST_F(CalcSpecTest, RunsTheEngineOnTheObjectItself)
 // the rows other than it found them byte for byte, and only then.
 TEST_F(CalcSpecTest, TheRowsRevisionMovesWhenACalculationChangesTheRows)
 {
-    const QString kept = QStringLiteral("Рама 60");
+    // Rows of one material hold one record, as the engine's rows do.
+    const auto material = [](const QString &name) {
+        TQXSpr_Mat mat;
+        mat.name = name;
+        mat.massa = 4;
+        return SharedRecord<TQXSpr_Mat>(mat);
+    };
+    const SharedRecord<TQXSpr_Mat> kept = material(QStringLiteral("Рама 60"));
     QList<TQXCadSpecDetals> next;
     engine.calc = [&next](TCadObject &object) {
         object.spec_detals.append(next);
         return 0.0;
     };
-    const auto row = [](double kol, const QString &name) {
+    const auto row = [](double kol, const SharedRecord<TQXSpr_Mat> &mat) {
         TQXCadSpecDetals r = Row(kol, 1, 2, 3, 4);
-        r.mat.name = name;
+        r.mat = mat;
         return r;
     };
     struct Step
@@ -260,7 +306,10 @@ TEST_F(CalcSpecTest, TheRowsRevisionMovesWhenACalculationChangesTheRows)
         {"the same row again", {row(1, kept)}, false},
         {"another amount", {row(2, kept)}, true},
         {"a row more", {row(2, kept), row(3, kept)}, true},
-        {"an equal text of its own", {row(2, kept), row(3, QStringLiteral("Рама ") + QString::number(60))}, true},
+        {"an equal text of its own",
+         {row(2, kept), row(3, material(QStringLiteral("Рама ") + QString::number(60)))},
+         true},
+        {"an equal material of its own", {row(2, kept), row(3, material(QStringLiteral("Рама 60")))}, true},
         {"a row fewer", {row(2, kept)}, true},
         {"none", {}, true},
         {"none again", {}, false},
@@ -281,9 +330,9 @@ TEST_F(CalcSpecTest, TheRowsRevisionMovesWhenACalculationChangesTheRows)
             if (std::find(taken.begin(), taken.end(), revision) == taken.end())
                 taken.push_back(revision);
     }
-    // The other object went through the same rows: each of the six moves of
-    // either took a value of its own.
-    EXPECT_EQ(taken.size(), 1 + 2 * 6);
+    // The other object went through the same rows: each of the seven moves
+    // of either took a value of its own.
+    EXPECT_EQ(taken.size(), 1 + 2 * 7);
 
     // Without an engine the rows go, and the revision moves with them.
     TCadObject loose;

@@ -100,7 +100,7 @@ TEST_F(IzdRecalcTest, EachRunGathersTheRowsOfThatRun)
             row.spr_vid = o.vid;
             row.id_obj = o.id;
             row.kol = kol + i;
-            row.mat.name = QStringLiteral("Рама 60");
+            row.mat.edit().name = QStringLiteral("Рама 60");
             row.obj_name = QStringLiteral("Соединение: ") + QString::number(o.id);
         }
         return out;

@@ -20,9 +20,9 @@ TQXCadSpecDetals row(int sprVid, int idMat, double kol, double zenaExp, int tipR
     TQXCadSpecDetals d;
     d.spr_vid = sprVid;
     d.id_obj = idObj;
-    d.mat.id_mat = idMat;
-    d.mat.tip_razmer = tipRazmer;
-    d.mat.massa = 2;
+    d.mat.edit().id_mat = idMat;
+    d.mat.edit().tip_razmer = tipRazmer;
+    d.mat.edit().massa = 2;
     d.kol = kol;
     d.koeff = 1;
     d.zena_seb = zenaExp / 2;

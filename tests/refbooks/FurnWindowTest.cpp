@@ -116,7 +116,7 @@ protected:
             for (int i = 0; i < 4; ++i)
                 if (w.sash_bars[i]->id == row.id_obj)
                     bar = i;
-            rows << QStringLiteral("%1:%2:%3").arg(row.mat.art).arg(row.kol).arg(bar);
+            rows << QStringLiteral("%1:%2:%3").arg(row.mat->art).arg(row.kol).arg(bar);
         }
         return rows;
     }

@@ -133,10 +133,10 @@ TEST_F(SprSysEndToEnd, ASystemBuiltInTheBookIsPricedByTheEngine)
 
     std::map<int, std::pair<int, double>> byMaterial; // pieces and quantity
     for (const TQXCadSpecDetals &row : std::as_const(izd->spec_detals)) {
-        auto &[qty, kol] = byMaterial[row.mat.id_mat];
+        auto &[qty, kol] = byMaterial[row.mat->id_mat];
         qty += row.qty;
         kol += row.kol;
-        if (row.mat.id_mat == 101) {
+        if (row.mat->id_mat == 101) {
             EXPECT_EQ(row.color.id_color, 1) << "the product's colour for -30";
             EXPECT_EQ(row.alp1, 45);
         }

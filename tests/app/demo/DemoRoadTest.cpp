@@ -598,7 +598,7 @@ TEST_F(DemoRoad, ADoorWithATransomAndALeafIsPricedWithoutAMessage)
         }
         hangs = hinges + u'/' + handle;
         for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
-            arts << row.mat.art.trimmed();
+            arts << row.mat->art.trimmed();
         shot(w, "demoroad-door.png");
         saveEditor(w);
     });
@@ -745,7 +745,7 @@ TEST_F(DemoRoad, ADoorWithAWindowBesideItIsPricedInOneProduct)
             messages = w.ctl.Messages();
             price = w.ctl.Price();
             for (const TQXCadSpecDetals &row : w.Izd()->spec_detals)
-                arts << row.mat.art.trimmed();
+                arts << row.mat->art.trimmed();
             shot(w, "demoroad-door-and-window.png");
             saveEditor(w);
         });
@@ -782,7 +782,7 @@ QStringList LeafRows(const TQXKontur &leaf, const QStringList &arts)
     const double middleY = (leaf.y_min + leaf.y_max) / 2;
     QStringList found;
     for (const TQXCadSpecDetals &row : leaf.spec_detals) {
-        const QString art = row.mat.art.trimmed();
+        const QString art = row.mat->art.trimmed();
         if (!arts.contains(art))
             continue;
         QString side = QStringLiteral("leaf");
@@ -1159,7 +1159,7 @@ TEST_F(DemoArchive, TheLeftAndTheRightFittingsTurnOnOppositeSides)
             EXPECT_NE(handles.front().toStdString(), sides.front().toStdString()) << name << ": the handle on the hinges' upright";
             QList<int> handleRows;
             for (const TQXCadSpecDetals &row : sash.spec_detals)
-                if (row.mat.art.trimmed() == QStringLiteral("H10"))
+                if (row.mat->art.trimmed() == QStringLiteral("H10"))
                     handleRows << row.id_obj;
             EXPECT_EQ(handleRows, QList<int>{handleBar}) << name << ": the handle's row on its bar";
             hinged.insert(rows[variant].var_name, sides.front());
@@ -1200,7 +1200,7 @@ TEST_F(DemoArchive, TheDoorsThresholdLiesBetweenItsTwoJambs)
         EXPECT_EQ(CalcMessages(*izd), QStringList());
         QStringList bars;
         for (const TQXCadSpecDetals &row : izd->spec_detals) {
-            const QString art = row.mat.art.trimmed();
+            const QString art = row.mat->art.trimmed();
             if (art == QStringLiteral("DR70") || art == QStringLiteral("DP20"))
                 bars << art + u' ' + QString::number(row.w);
         }
@@ -1238,8 +1238,8 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
     int rails = 0;
     int connectors = 0;
     for (const TQXCadSpecDetals &row : izd->spec_detals) {
-        rails += row.mat.art.trimmed() == QStringLiteral("DI70");
-        connectors += row.mat.art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
+        rails += row.mat->art.trimmed() == QStringLiteral("DI70");
+        connectors += row.mat->art.trimmed() == QStringLiteral("C1") ? row.qty : 0;
     }
     EXPECT_EQ(rails, 1);
     EXPECT_EQ(connectors, 4) << "two at the threshold, two at the rail";
@@ -1257,9 +1257,9 @@ TEST_F(DemoArchive, ADoorLeafDividedByARailIsGlazedAboveAndPanelledBelow)
     QStringList sheets; // article and the number of rows of each sheet material
     QMap<QString, int> rowsOf;
     for (const TQXCadSpecDetals &row : izd->spec_detals)
-        if (row.mat.art.trimmed() == QStringLiteral("G4") || row.mat.art.trimmed() == QStringLiteral("SP24")) {
-            ++rowsOf[row.mat.art.trimmed()];
-            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat.art.toStdString();
+        if (row.mat->art.trimmed() == QStringLiteral("G4") || row.mat->art.trimmed() == QStringLiteral("SP24")) {
+            ++rowsOf[row.mat->art.trimmed()];
+            EXPECT_GT(row.zena_exp * row.kol * row.koeff, 0) << row.mat->art.toStdString();
         }
     for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it)
         sheets << it.key() + u' ' + QString::number(it.value());
@@ -1336,6 +1336,63 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
     EXPECT_GE(walked.size(), 6) << walked.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(walked.contains(QStringLiteral("Дверь 70/4-16-4/Дверная/Распашная")))
         << walked.join(QLatin1Char('|')).toStdString();
+}
+
+// Each colour the wizard offers for each system colours every bar of a
+// window with an impost and a sash (a door with a leaf beside its side
+// light): a colour some profile of the system is not priced in leaves rows
+// without a colour, and a product with a calculation message cannot be
+// saved into an order.
+TEST_F(DemoArchive, EveryColourOfTheWizardColoursEveryBarOfTheProduct)
+{
+    const QHash<QString, QString> heights = {{QStringLiteral("Дверь 70"), QStringLiteral("2300")}};
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    const QList<int> systems = WizardSystems(m_data.IBTransaction1);
+    ASSERT_GE(systems.size(), 2);
+    QStringList walked;
+    for (const int idSys : systems) {
+        ASSERT_TRUE(wizard.SelectSys(idSys));
+        ASSERT_GT(wizard.CMBColor->count(), 1) << "the system offers more than one colour";
+        for (int colour = 0; colour < wizard.CMBColor->count(); ++colour) {
+            wizard.CMBColor->setCurrentIndex(colour);
+            wizard.EWidth->setText(QStringLiteral("1300"));
+            wizard.EHeight->setText(heights.value(wizard.TVSys->currentItem()->text(0), QStringLiteral("1400")));
+            const QString choice = wizard.TVSys->currentItem()->text(0) + u'/' + wizard.CMBColor->currentText();
+            SCOPED_TRACE(choice.toStdString());
+            ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+            QString why;
+            std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+            ASSERT_TRUE(izd) << why.toStdString();
+            izd->Recalc(false);
+            ASSERT_TRUE(SplitZapolnByImpost(izd->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
+            izd->Recalc(false);
+            TQXZapoln *right = nullptr;
+            for (const auto &z : izd->konturs.front()->zapolns)
+                if (!right || z->x_min > right->x_min)
+                    right = z.get();
+            ASSERT_TRUE(right && InsertStvInZapoln(right));
+            izd->Recalc(false);
+            TQXKontur &sash = *izd->konturs.back();
+            const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
+            ASSERT_FALSE(rows.isEmpty());
+            ASSERT_TRUE(ApplyFurnRow(*izd, sash, rows.front()));
+            izd->Recalc(false);
+            izd->Recalc(false);
+            const QStringList messages = CalcMessages(*izd);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            QStringList otherColours;
+            for (const auto &k : izd->konturs)
+                for (const auto &e : k->elems)
+                    if (e->color.id_color != izd->color.id_color)
+                        otherColours << e->mat->art + u' ' + e->color.name;
+            EXPECT_TRUE(otherColours.isEmpty()) << "every bar takes the product's colour: "
+                                                << otherColours.join(u'|').toStdString();
+            walked << choice;
+        }
+    }
+    EXPECT_TRUE(m_boxes.texts().isEmpty()) << boxTexts().toStdString();
+    EXPECT_TRUE(walked.contains(QStringLiteral("Система 60/белый/золотой дуб"))) << walked.join(u'|').toStdString();
 }
 
 // Each mounting variant the wizard offers for each system prices its rows
@@ -1427,7 +1484,7 @@ TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
         QStringList parts;
         for (const TQXCadSpecDetals &row : izd->spec_detals)
             if (row.spr_vid == 3)
-                parts << row.mat.art;
+                parts << row.mat->art;
         parts.removeDuplicates();
         parts.sort();
         EXPECT_EQ(parts.join(QLatin1Char(' ')).toStdString(), "M1 MP MU")

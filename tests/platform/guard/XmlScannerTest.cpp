@@ -140,6 +140,9 @@ TEST(XmlScanner, ReadsWhatTheReaderReads)
          nullptr},
         {"UTF-16 with its mark", utf16(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a n=\"Цена\">Прайс</a>")),
          nullptr},
+        // Its pieces may part a pair of surrogates.
+        {"UTF-16 with a character past 16 bits", utf16(QStringLiteral("<a n=\"\U0001F600\">\U0001F600 \U0008FEFF</a>")),
+         nullptr},
         {"a declared single-byte encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", nullptr},
         {"a document type declaration", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "dtd"},
         {"a document type declaration in UTF-16", utf16(QStringLiteral("<!DOCTYPE a><a/>")), "dtd"},

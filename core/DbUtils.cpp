@@ -65,6 +65,8 @@ QString nameOf(Generator generator)
         return QStringLiteral("GEN_ID_MAT");
     case Generator::GEN_ID_NABOR:
         return QStringLiteral("GEN_ID_NABOR");
+    case Generator::GEN_ID_TIP_FURN:
+        return QStringLiteral("GEN_ID_TIP_FURN");
     }
     return QString();
 }

@@ -43,7 +43,8 @@ private:
 // The generators that number order headers, order lines and payments, and
 // the keys that products and other rows keep without a foreign key (system,
 // profile entry, insert, installation variant, colour, net kind, typical
-// filling, material, accessory set), which must never be given again.
+// filling, material, accessory set, fittings type), which must never be
+// given again.
 enum class Generator {
     GEN_ID_DOC,
     GEN_ID_STR,
@@ -56,7 +57,8 @@ enum class Generator {
     GEN_ID_MOSK,
     GEN_ID_ZAPOLN,
     GEN_ID_MAT,
-    GEN_ID_NABOR
+    GEN_ID_NABOR,
+    GEN_ID_TIP_FURN
 };
 
 // The next value of the generator, taken in the given transaction. Values

@@ -168,18 +168,28 @@ void TQXKontur::Recalc(bool geometry_only)
                 if (InChildOf(links.Joint(i)->elem2, this))
                     between.push_back(i);
         std::sort(between.begin(), between.end());
+        // A sash's joints place it from where its bars stood; their lengths,
+        // and with them their rows, are taken again once the sashes stand
+        // where they go, or a size change would be priced by the old sizes
+        // until the next calculation.
         for (const std::size_t i : between)
-            links.Joint(i)->Recalc(geometry_only);
-
+            links.Joint(i)->Recalc(true);
+        std::vector<TQXSoed *> to_parent;
         for (TQXKontur *child : sashes) {
             for (const std::size_t i : links.JointsFromKontur(child)) {
                 TQXSoed *soed = links.Joint(i);
-                if (soed->elem2 && soed->elem2->kontur == this)
-                    soed->Recalc(geometry_only);
+                if (soed->elem2 && soed->elem2->kontur == this) {
+                    soed->Recalc(true);
+                    to_parent.push_back(soed);
+                }
             }
             izd->PlaceInnerKontur(this, child);
             child->Recalc(geometry_only);
         }
+        for (const std::size_t i : between)
+            links.Joint(i)->Recalc(geometry_only);
+        for (TQXSoed *soed : to_parent)
+            soed->Recalc(geometry_only);
     }
 
     recalcElems(true);

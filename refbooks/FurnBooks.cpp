@@ -118,11 +118,16 @@ void TFurnBooks::setupTypes()
 {
     Types.SetTable(QStringLiteral("RSH_SPR_TIP_FURN"), QStringLiteral("ID_TIP_FURN"), {QStringLiteral("NAME")},
                    QStringLiteral("name"));
-    Types.NewKey = MaxKey(Types, IdTable::RSH_SPR_TIP_FURN, IdColumn::ID_TIP_FURN);
+    fb::Transaction &tr = m_data.IBTransaction1;
+    // Stored products name their sashes' type, where a deleted type stays
+    // named: its number is never given again.
+    Types.NewKey = [&tr](Dataset &row) {
+        row.setField(QStringLiteral("ID_TIP_FURN"),
+                     NextKeyAbove(tr, Generator::GEN_ID_TIP_FURN, IdTable::RSH_SPR_TIP_FURN, IdColumn::ID_TIP_FURN));
+    };
     Types.FeedsCache = true;
     Types.UsageMessage = false;
     Types.UsageTestFirst = true;
-    fb::Transaction &tr = m_data.IBTransaction1;
     // The question comes after the usage test: the type's variants stay
     // locked until the delete is stored, so no system is given one meanwhile.
     Types.IsUnused = [&tr](const Dataset &row) {

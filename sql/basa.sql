@@ -1510,15 +1510,16 @@ CREATE GENERATOR "GEN_ID_SYS";
 CREATE GENERATOR "GEN_ID_SYS_STR";
 CREATE GENERATOR "GEN_ID_VST";
 CREATE GENERATOR "GEN_ID_MONT";
-/* Numbers of colours, of net kinds, of typical fillings, of materials and of
-   accessory sets, which orders, products and settings keep after the row is
-   deleted; never given twice: new rows take them above every row, and a
-   delete moves them past the deleted row. */
+/* Numbers of colours, of net kinds, of typical fillings, of materials, of
+   accessory sets and of fittings types, which orders, products and settings
+   keep after the row is deleted; never given twice: new rows take them above
+   every row, and a delete moves them past the deleted row. */
 CREATE GENERATOR "GEN_ID_COLOR";
 CREATE GENERATOR "GEN_ID_MOSK";
 CREATE GENERATOR "GEN_ID_ZAPOLN";
 CREATE GENERATOR "GEN_ID_MAT";
 CREATE GENERATOR "GEN_ID_NABOR";
+CREATE GENERATOR "GEN_ID_TIP_FURN";
 
 /* The book's own colours and the special colour codes, the latter named for
    the session: the data module sets QX_COLOR<id> in USER_SESSION on every
@@ -2251,6 +2252,17 @@ begin
   taken = gen_id(gen_id_nabor, 0);
   if (taken < old.id_nabor) then
     taken = gen_id(gen_id_nabor, old.id_nabor - taken);
+end ^
+
+/* The same for a deleted fittings type. */
+CREATE TRIGGER "RSH_SPR_TIP_FURN_AD" FOR "RSH_SPR_TIP_FURN" 
+ACTIVE AFTER DELETE POSITION 0
+AS
+declare variable taken bigint;
+begin
+  taken = gen_id(gen_id_tip_furn, 0);
+  if (taken < old.id_tip_furn) then
+    taken = gen_id(gen_id_tip_furn, old.id_tip_furn - taken);
 end ^
 
 /* A system written with an explicit NULL for IS_HIDE is shown. */

@@ -50,7 +50,7 @@ TEST(DbStructure, BothFormsOfTheScriptReadAlike)
     master.ReadScript(readFile(TempDatabase::basaScript()));
     EXPECT_GT(master.tables.size(), 90u);
     EXPECT_EQ(master.procedures.size(), 12u);
-    EXPECT_EQ(master.triggers.size(), 15u);
+    EXPECT_EQ(master.triggers.size(), 16u);
     // The totals of the lines are made with their trigger.
     EXPECT_EQ(master.triggers.at(QStringLiteral("DOC_ACC_CNT_TOTALS")).fill.size(), 2);
     const TDbColumn *manual = master.tables.at(QStringLiteral("DOC_ACC_CNT")).column(QStringLiteral("IS_MANUAL"));
@@ -329,10 +329,11 @@ TEST_F(PreviousSchema, UpgradeBringsTheStructureUpAndLosesNothing)
     EXPECT_NO_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (22, 'k:0')")));
     EXPECT_THROW(exec(db.connection(), QStringLiteral("insert into mail_inbox (id_mail, mail_uid) values (23, 'k:0')")),
                  fb::Error);
-    // Colour, net-kind, filling, material and accessory-set numbers come from
-    // their generators, which start below every row and are moved above them
-    // at their first use.
-    for (const char *generator : {"gen_id_color", "gen_id_mosk", "gen_id_zapoln", "gen_id_mat", "gen_id_nabor"})
+    // Colour, net-kind, filling, material, accessory-set and fittings-type
+    // numbers come from their generators, which start below every row and
+    // are moved above them at their first use.
+    for (const char *generator :
+         {"gen_id_color", "gen_id_mosk", "gen_id_zapoln", "gen_id_mat", "gen_id_nabor", "gen_id_tip_furn"})
         EXPECT_EQ(scalar(db.connection(), QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(generator)))
                       .toLongLong(),
                   0)

@@ -2,7 +2,9 @@
 #include "core/forms/RefBook.h"
 #include "refbooks/FurnBooks.h"
 #include "tests/refbooks/RefBookFixture.h"
+#include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <memory>
@@ -21,6 +23,9 @@ protected:
     {
         RefBookTest::SetUp();
         m_data.Rights.fill(true);
+        // New types are numbered as on a new database, whatever types the
+        // suite's earlier tests made and deleted.
+        exec(QStringLiteral("set generator gen_id_tip_furn to 0"));
         for (const char *sql : {
                  "insert into rsh_spr_tip_furn (id_tip_furn, name) values (1, 'Поворотная')",
                  "insert into rsh_spr_tip_furn (id_tip_furn, name) values (2, 'Раздвижная')",
@@ -390,5 +395,44 @@ TEST_F(FurnBooks, NoSystemIsLeftOfferingAVariantDeletedAfterItsUsageTest)
                                         "rsh_spr_tip_furn_var v where v.id_tip_furn = sf.id_tip_furn and "
                                         "v.id_var = sf.id_var)")),
                   0);
+    }
+}
+
+// A product stored in an order names its sashes' fittings type in its
+// document, and a type no system offers is deleted without looking there: a
+// type made afterwards, after a delete here or on another workstation, never
+// takes that number, so the stored product finds no type rather than the new
+// one.
+TEST_F(FurnBooks, ANewTypeNeverTakesTheNumberOfADeletedOne)
+{
+    QFile file(TempDatabase::fixturePath(QStringLiteral("window.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray product = file.readAll();
+    ASSERT_TRUE(product.contains("stv_id_furn=\"1\""));
+    product.replace("stv_id_furn=\"1\"", "stv_id_furn=\"3\"");
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "deleted here" : "deleted on another workstation");
+        exec(QStringLiteral("delete from doc_acc_zag"));
+        exec(QStringLiteral("delete from rsh_spr_tip_furn where id_tip_furn > 2"));
+        exec(QStringLiteral("insert into rsh_spr_tip_furn (id_tip_furn, name) values (3, 'Откидная')"));
+        exec(QStringLiteral("insert into doc_acc_zag (id_doc, docnum) values (1, 1)"));
+        exec(QStringLiteral("insert into doc_acc_cnt (id_doc, id_str, name, kol, scheme2) values (1, 1, 'Окно', 1, :p)"),
+             {{QStringLiteral("p"), product}});
+        m_types->Refresh();
+        if (here) {
+            ASSERT_TRUE(m_types->Locate(3));
+            boxes.queueAnswer(MsgAnswer::Yes);
+            ASSERT_TRUE(m_types->Delete());
+        } else {
+            otherWorkstation(QStringLiteral("delete from rsh_spr_tip_furn where id_tip_furn = 3"));
+            m_types->Refresh();
+        }
+        ASSERT_TRUE(m_types->Add([](Dataset &row) {
+            row.setField(QStringLiteral("NAME"), QStringLiteral("Штульповая"));
+            return true;
+        }));
+        EXPECT_GT(m_types->CurrentKey().toInt(), 3);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from rsh_spr_tip_furn where id_tip_furn = 3")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select scheme2 from doc_acc_cnt")).toByteArray(), product);
     }
 }

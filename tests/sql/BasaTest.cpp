@@ -43,10 +43,10 @@ const QStringList kProcedures = {
     "SP_CONST_SET",       "SP_DOC_ACC_CNT_PROP", "SP_DOC_ACC_ZAG",       "SP_DOC_ACC_ZAG_ONE",
     "SP_DOC_PACK_ZAG",    "SP_LOCK_SET",        "SP_LOCK_UNSET",         "SP_SPR_PRED",
 };
-const QStringList kGenerators = {"GEN_ID_COLOR", "GEN_ID_DOC",     "GEN_ID_MAT", "GEN_ID_MONT", "GEN_ID_MOSK", "GEN_ID_NABOR", "GEN_ID_PLAT",
+const QStringList kGenerators = {"GEN_ID_COLOR", "GEN_ID_DOC",     "GEN_ID_MAT", "GEN_ID_MONT", "GEN_ID_MOSK", "GEN_ID_NABOR", "GEN_ID_TIP_FURN", "GEN_ID_PLAT",
                                  "GEN_ID_STR",   "GEN_ID_SYS",     "GEN_ID_SYS_STR", "GEN_ID_VST", "GEN_ID_ZAPOLN", "GEN_VER"};
 const QStringList kTriggers = {"AKS_NABOR_ZAG_AD", "DOC_ACC_CNT_BI",  "DOC_ACC_CNT_TOTALS", "DOC_ACC_PLAT_BI",  "DOC_ACC_ZAG_BI",   "DOC_ACC_ZAG_BU",
-                               "DOC_PACK_CNT_AD", "DOC_PACK_CNT_AI",  "DOC_PACK_CNT_AU",  "PROCESS_ITEMS_AI",
+                               "DOC_PACK_CNT_AD", "DOC_PACK_CNT_AI",  "DOC_PACK_CNT_AU",  "PROCESS_ITEMS_AI", "RSH_SPR_TIP_FURN_AD",
                                "SPR_COLOR_AD", "SPR_MAT_AD", "SPR_MOSK_ZAG_AD", "SPR_PR_SYS_BI", "SPR_ZAPOLN_ZAG_AD"};
 
 using Params = QVariantMap;

@@ -11,6 +11,10 @@
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
 #include "core/forms/LoginUser.h"
+#include "editor/CmdImpost.h"
+#include "editor/CmdRazmer.h"
+#include "editor/EditScope.h"
+#include "editor/EditorCtl.h"
 #include "editor/FrmEDocAccCnt.h"
 #include "editor/dialogs/FrmCADRasklProperty.h"
 #include "editor/dialogs/FrmGetKoord.h"
@@ -38,6 +42,7 @@
 #include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/AccSidePages.h"
 #include "orders/dialogs/FrmCreateIzd.h"
+#include "tests/editor/GeomDialogsScript.h"
 #include "orders/dialogs/FrmEDocAccCntAks.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/dialogs/FrmIzdSpec.h"
@@ -1464,3 +1469,130 @@ TEST_F(DemoArchive, EveryMosquitoNetOfTheEditorIsPricedWithItsCloth)
 
 
 } // namespace
+
+// The product after a dimension edit is priced as a fresh calculation of the
+// same document prices it, row for row: the brown window with an impost at
+// 500 and a right-hand tilt-and-turn sash in its right opening, its colour
+// changed in the inspector (white, golden oak, brown), widened and raised
+// by its overall dimensions. The sash's rows by its adjacency follow its
+// new size in the same calculation.
+TEST_F(DemoArchive, ADimensionEditPricesTheProductAsAFreshCalculation)
+{
+    TLastNewIzd memory;
+    TFrmCreateIzd wizard(m_data, 0, memory);
+    bool chosen = false;
+    for (const int idSys : WizardSystems(m_data.IBTransaction1))
+        if (!chosen && wizard.SelectSys(idSys) && wizard.TVSys->currentItem()->text(0) == QStringLiteral("Система 60"))
+            chosen = true;
+    ASSERT_TRUE(chosen);
+    wizard.EWidth->setText(QStringLiteral("1300"));
+    wizard.EHeight->setText(QStringLiteral("1400"));
+    ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
+
+    TEditorCtl ctl(fixturewindow::Engine());
+    edtest::ScriptedGeomDialogs geom;
+    ctl.geom_dialogs = &geom;
+    ctl.FDoc = BuildNewIzdDocument(wizard.Result());
+    QString why;
+    ASSERT_TRUE(ctl.Open(why)) << why.toStdString();
+    TQXIzd &izd0 = *ctl.FIzd;
+    const auto colorId = [&](const char *name) {
+        return scalar(QStringLiteral("select id_color from spr_color where name = :n"), {{"n", QString::fromUtf8(name)}})
+            .toInt();
+    };
+
+    // The impost at 500.
+    izd0.ClearSelection();
+    izd0.konturs.front()->zapolns.front()->selected = true;
+    geom.impost_result.lines = {{500, 500, 0, 1400}};
+    geom.impost_result.id_mat = izd0.sys.imp.id_mat;
+    geom.impost_result.id_color = izd0.color.id_color;
+    AZSplitHExecute(ctl);
+    ASSERT_EQ(ctl.FIzd->konturs.front()->zapolns.size(), 2u) << boxTexts().toStdString();
+
+    // The right-hand sash in the right opening.
+    {
+        TQXIzd &izd = *ctl.FIzd;
+        TQXZapoln *right = nullptr;
+        for (const auto &z : izd.konturs.front()->zapolns)
+            if (!right || z->x_min > right->x_min)
+                right = z.get();
+        TEditScope scope(ctl);
+        ASSERT_TRUE(InsertStvInZapoln(right));
+        izd.Recalc(false);
+        TQXKontur *found = nullptr;
+        for (const auto &k : izd.konturs)
+            if (k->parent_kontur)
+                found = k.get();
+        ASSERT_TRUE(found);
+        TQXKontur &sash = *found;
+        bool put = false;
+        for (const TFurnRow &row : FurnRows(izd.sys, sash))
+            if (!put && row.furn_name == QStringLiteral("Поворотно-откидная") && row.var_name == QStringLiteral("Правая"))
+                put = ApplyFurnRow(izd, sash, row);
+        ASSERT_TRUE(put);
+        ASSERT_TRUE(scope.Commit());
+    }
+
+    // The colour as the inspector changes it: the bars of the old colour
+    // take the new one.
+    for (const char *name : {"белый/золотой дуб", "коричневый"}) {
+        const int id = colorId(name);
+        ASSERT_GT(id, 0) << name;
+        TEditScope scope(ctl);
+        TQXIzd &izd = *ctl.FIzd;
+        const TQXSpr_Color color = GetSprColorById(id);
+        const int old = izd.color.id_color;
+        for (const auto &k : izd.konturs)
+            for (const auto &e : k->elems)
+                if (e->color.id_color == old)
+                    e->color = color;
+        izd.color = color;
+        ASSERT_TRUE(scope.Commit(QString(), TEditChange::Values));
+    }
+
+    const auto rowsOf = [](const TQXIzd &izd) {
+        QStringList rows;
+        for (const TQXCadSpecDetals &r : izd.spec_detals)
+            rows << QStringLiteral("%1 %2 obj %3 kol %4 zena %5")
+                        .arg(r.mat->art.trimmed(), r.color.name)
+                        .arg(r.id_obj)
+                        .arg(r.kol, 0, 'f', 4)
+                        .arg(r.zena_exp, 0, 'f', 4);
+        rows.sort();
+        return rows;
+    };
+    const auto freshRows = [&](const TQXIzd &izd, double &total) {
+        QString reason;
+        std::unique_ptr<TQXIzd> fresh = LoadIzdDocument(SaveIzdDocument(izd), fixturewindow::Engine(), reason);
+        EXPECT_TRUE(fresh) << reason.toStdString();
+        if (!fresh)
+            return QStringList();
+        fresh->Recalc(false);
+        fresh->Recalc(false);
+        total = fresh->SpecDetalsTotal();
+        return rowsOf(*fresh);
+    };
+
+    // The overall width twice, then the overall height, as the view lists
+    // each under the pointer.
+    const struct
+    {
+        int vid;
+        double size;
+    } edits[] = {{2, 1500}, {2, 1700}, {1, 1600}};
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.size);
+        const bool vert = edit.vid == 1;
+        const double now = vert ? ctl.FIzd->maxY - ctl.FIzd->minY : ctl.FIzd->maxX - ctl.FIzd->minX;
+        ctl.FIzd->razmer_lines = {{edit.vid, now, vert ? ctl.FIzd->maxY : ctl.FIzd->maxX}};
+        geom.razmer_answer = RazmerText(edit.size);
+        ARazmerEdit(ctl, 0);
+        ASSERT_EQ(vert ? ctl.FIzd->maxY - ctl.FIzd->minY : ctl.FIzd->maxX - ctl.FIzd->minX, edit.size)
+            << boxTexts().toStdString();
+        double total = 0;
+        const QStringList fresh = freshRows(*ctl.FIzd, total);
+        EXPECT_EQ(rowsOf(*ctl.FIzd).join(u'\n').toStdString(), fresh.join(u'\n').toStdString());
+        EXPECT_NEAR(ctl.Price(), total, 0.005);
+    }
+}

@@ -16,6 +16,8 @@
 #include "editor/EditScope.h"
 #include "editor/EditorCtl.h"
 #include "editor/FrmEDocAccCnt.h"
+#include "editor/inspector/InspApply.h"
+#include "editor/inspector/InspRows.h"
 #include "editor/dialogs/FrmCADRasklProperty.h"
 #include "editor/dialogs/FrmGetKoord.h"
 #include "editor/dialogs/FrmGetRshUser.h"
@@ -1272,10 +1274,7 @@ TEST_F(DemoArchive, EverySystemFillingAndFittingsVariantCalculatesWithoutAMessag
 
             ASSERT_TRUE(SplitZapolnByImpost(plain->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
             plain->Recalc(false);
-            const TQXZapoln *right = nullptr;
-            for (const auto &z : plain->konturs.front()->zapolns)
-                if (!right || z->x_min > right->x_min)
-                    right = z.get();
+            const TQXZapoln *right = RightmostZapoln(*plain);
             const QByteArray divided = SaveIzdDocument(*plain);
             int variants = 0;
             for (;; ++variants) {
@@ -1334,17 +1333,8 @@ TEST_F(DemoArchive, EveryColourOfTheWizardColoursEveryBarOfTheProduct)
             SCOPED_TRACE(choice.toStdString());
             ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
             QString why;
-            std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+            std::unique_ptr<TQXIzd> izd = WindowWithRightSash(wizard.Result(), why);
             ASSERT_TRUE(izd) << why.toStdString();
-            izd->Recalc(false);
-            ASSERT_TRUE(SplitZapolnByImpost(izd->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
-            izd->Recalc(false);
-            TQXZapoln *right = nullptr;
-            for (const auto &z : izd->konturs.front()->zapolns)
-                if (!right || z->x_min > right->x_min)
-                    right = z.get();
-            ASSERT_TRUE(right && InsertStvInZapoln(right));
-            izd->Recalc(false);
             TQXKontur &sash = *izd->konturs.back();
             const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
             ASSERT_FALSE(rows.isEmpty());
@@ -1513,12 +1503,8 @@ TEST_F(DemoArchive, ADimensionEditPricesTheProductAsAFreshCalculation)
     // The right-hand sash in the right opening.
     {
         TQXIzd &izd = *ctl.FIzd;
-        TQXZapoln *right = nullptr;
-        for (const auto &z : izd.konturs.front()->zapolns)
-            if (!right || z->x_min > right->x_min)
-                right = z.get();
         TEditScope scope(ctl);
-        ASSERT_TRUE(InsertStvInZapoln(right));
+        ASSERT_TRUE(InsertStvInZapoln(RightmostZapoln(izd)));
         izd.Recalc(false);
         TQXKontur *found = nullptr;
         for (const auto &k : izd.konturs)
@@ -1534,21 +1520,22 @@ TEST_F(DemoArchive, ADimensionEditPricesTheProductAsAFreshCalculation)
         ASSERT_TRUE(scope.Commit());
     }
 
-    // The colour as the inspector changes it: the bars of the old colour
-    // take the new one.
+    // The colour changed in the inspector's row of the product: the bars of
+    // the old colour take the new one.
     for (const char *name : {"белый/золотой дуб", "коричневый"}) {
         const int id = colorId(name);
         ASSERT_GT(id, 0) << name;
-        TEditScope scope(ctl);
-        TQXIzd &izd = *ctl.FIzd;
-        const TQXSpr_Color color = GetSprColorById(id);
-        const int old = izd.color.id_color;
-        for (const auto &k : izd.konturs)
-            for (const auto &e : k->elems)
-                if (e->color.id_color == old)
-                    e->color = color;
-        izd.color = color;
-        ASSERT_TRUE(scope.Commit(QString(), TEditChange::Values));
+        ctl.FIzd->ClearSelection();
+        TInspContext context;
+        context.izd = ctl.FIzd.get();
+        context.node = {true, true, TCadObject::VidIzd, 0};
+        TInspRows rows;
+        AddProductRows(context, rows);
+        const int row = rows.Find(QStringLiteral("sc"));
+        ASSERT_GE(row, 0);
+        rows.rows[row].value = id;
+        TInspEdit(ctl).Edited(rows, row, context.node);
+        ASSERT_EQ(ctl.FIzd->color.id_color, id) << boxTexts().toStdString();
     }
 
     const auto rowsOf = [](const TQXIzd &izd) {

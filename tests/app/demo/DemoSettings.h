@@ -7,10 +7,14 @@
 #include "core/MsgBox.h"
 #include "core/forms/FirstStart.h"
 #include "editor/dialogs/FrmGetRshUser.h"
+#include "model/IzdDocument.h"
+#include "model/IzdSplit.h"
 #include "model/QXIzd.h"
 #include "model/QXKontur.h"
 #include "model/SprLookups.h"
 #include "model/SprCache.h"
+#include "model/StvInsert.h"
+#include "orders/AccIzd.h"
 #include "orders/FrmMainBauart.h"
 #include "orders/dialogs/FrmEDocAccZag.h"
 #include "orders/AccJournal.h"
@@ -18,6 +22,7 @@
 #include "tests/core/forms/LoginWithoutWindow.h"
 #include "tests/core/forms/NextModal.h"
 #include "tests/orders/MainWindowFixture.h"
+#include "tests/support/FixtureWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +44,39 @@ inline bool ApplyFurnRow(const TQXIzd &izd, TQXKontur &sash, const TFurnRow &row
         params << p.name + u'=' + p.value;
     ApplyFurn(sash, row, params, 0);
     return true;
+}
+
+// The opening furthest right in the product's first frame.
+inline TQXZapoln *RightmostZapoln(const TQXIzd &izd)
+{
+    TQXZapoln *right = nullptr;
+    for (const auto &z : izd.konturs.front()->zapolns)
+        if (!right || z->x_min > right->x_min)
+            right = z.get();
+    return right;
+}
+
+// The product the wizard's choice makes, divided by a vertical impost 650 mm
+// from the left, with a sash in the right opening (the product's last
+// contour), calculated; null with the reason when a step fails.
+inline std::unique_ptr<TQXIzd> WindowWithRightSash(const TIzdWizardResult &choice, QString &why)
+{
+    std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(choice), fixturewindow::Engine(), why);
+    if (!izd)
+        return nullptr;
+    izd->Recalc(false);
+    if (!SplitZapolnByImpost(izd->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000)) {
+        why = QStringLiteral("no impost at 650");
+        return nullptr;
+    }
+    izd->Recalc(false);
+    TQXZapoln *right = RightmostZapoln(*izd);
+    if (!right || !InsertStvInZapoln(right)) {
+        why = QStringLiteral("no sash in the right opening");
+        return nullptr;
+    }
+    izd->Recalc(false);
+    return izd;
 }
 
 class DemoSettings : public MainWindowTest

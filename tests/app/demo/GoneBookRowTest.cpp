@@ -85,17 +85,8 @@ protected:
         wizard.cmbMont->setCurrentIndex(wizard.cmbMont->findData(1));
         ASSERT_TRUE(wizard.FormCloseQuery()) << boxTexts().toStdString();
         QString why;
-        std::unique_ptr<TQXIzd> izd = LoadIzdDocument(BuildNewIzdDocument(wizard.Result()), fixturewindow::Engine(), why);
+        std::unique_ptr<TQXIzd> izd = WindowWithRightSash(wizard.Result(), why);
         ASSERT_TRUE(izd) << why.toStdString();
-        izd->Recalc(false);
-        ASSERT_TRUE(SplitZapolnByImpost(izd->konturs.front()->zapolns.front().get(), 0, 0, 650, -1, 650, 2000));
-        izd->Recalc(false);
-        TQXZapoln *right = nullptr;
-        for (const auto &z : izd->konturs.front()->zapolns)
-            if (!right || z->x_min > right->x_min)
-                right = z.get();
-        ASSERT_TRUE(InsertStvInZapoln(right));
-        izd->Recalc(false);
         TQXKontur &sash = *izd->konturs.back();
         const QList<TFurnRow> rows = FurnRows(izd->sys, sash);
         ASSERT_FALSE(rows.isEmpty());
